@@ -1,0 +1,22 @@
+#ifndef VEXIL_DRIVER_MESSAGES_H
+#define VEXIL_DRIVER_MESSAGES_H
+
+// Process-wide error level and the reporting operations.
+// ErrorLevel is 0 (nothing reported), 1 (warnings only) or 2 (an error);
+// it never decreases and becomes the exit status.
+
+extern int ErrorLevel;
+
+// "\nError: %s\n" on stderr; raises ErrorLevel to 2 and returns.
+void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// "\nWarning: %s\n" on stderr; raises ErrorLevel to 1 and returns.
+void reportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// reportError, then exit with ErrorLevel.
+[[noreturn]] void failFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// "memory overflow" and exit 2; allocates nothing on its way out.
+[[noreturn]] void onMemoryExhausted();
+// Makes a failed 'new' end the run through onMemoryExhausted.
+void installMemoryExhaustionHandler();
+
+#endif

@@ -1,0 +1,99 @@
+#include "model/Labels.h"
+
+#include <cstring>
+#include <unordered_map>
+
+#include "driver/Messages.h"
+
+int compareSignals(const Signal* a, const Signal* b) {
+    if (a->type != b->type) return a->type < b->type ? -1 : 1;
+    if (a->name.size() != b->name.size()) return a->name.size() < b->name.size() ? -1 : 1;
+    int c = std::memcmp(a->name.data(), b->name.data(), a->name.size());
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+namespace {
+
+uint32_t typeOfLetter(char letter) {
+    switch (letter) {
+        case 'O': return SignalOutput;
+        case 'I': return SignalInternal;
+        case 'i': return SignalInput;
+        case 'd': return SignalDummy;
+        default: return 4;
+    }
+}
+
+// Signal names are unique, so a lookup by name finds what a walk in creation order would.
+typedef std::unordered_map<std::string, Signal*> SignalIndex;
+
+Signal* signalNamed(Net& net, SignalIndex& byName, const std::string& name, uint32_t type) {
+    Signal*& s = byName[name];
+    if (s) {
+        if (s->type != type) reportError("signal %s is declared with multiple type modifiers", name.c_str());
+        return s;
+    }
+    s = new Signal();
+    s->name = name;
+    s->type = type;
+    net.signals.append(s);
+    return s;
+}
+
+void interpretLabel(Net& net, SignalIndex& byName, Transition& t) {
+    const std::string& whole = t.label;
+    uint32_t type;
+    std::string label;
+    if (whole.size() < 2 || whole[1] != '.') {
+        reportWarning("transition %s has no type prefix and will be treated as dummy", whole.c_str());
+        type = SignalDummy;
+        label = whole;
+    } else if ((type = typeOfLetter(whole[0])) < 4) {
+        label = whole.substr(2);
+    } else {
+        reportWarning("transition %s has incorrect type prefix and will be treated as dummy", whole.c_str());
+        type = SignalDummy;
+        label = whole;
+    }
+    size_t at = label.find_first_of("+-/");
+    if (at == std::string::npos || label[at] == '/') {
+        if (type != SignalDummy) reportError("non-dummy transition %s has no sign", label.c_str());
+        t.sign = 0;
+    } else {
+        t.sign = label[at];
+        if (type == SignalDummy) reportWarning("dummy transition %s cannot have sign", label.c_str());
+    }
+    t.signal = signalNamed(net, byName, label.substr(0, at), type);
+}
+
+}  // namespace
+
+void interpretLabels(Prefix& prefix) {
+    Net& net = *prefix.net;
+    SignalIndex byName;
+    for (uint32_t i = 0; i < net.transitionCount(); i++) interpretLabel(net, byName, *net.transition(i));
+    net.signals.sort(compareSignals);
+    for (uint32_t i = 0; i < net.signals.count; i++) net.signals[i]->index = i;
+    if (ErrorLevel >= 2) return;
+
+    for (Signal* s : net.signals) {
+        switch (s->type) {
+            case SignalOutput: net.outputCount++; break;
+            case SignalInternal: net.internalCount++; break;
+            case SignalInput: net.inputCount++; break;
+            default: net.dummyCount++; break;
+        }
+        if (s->type != SignalDummy) s->initialValue = 2;
+    }
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        Transition* t = prefix.event(i)->transition;
+        Signal* s = t->signal;
+        if (s->type != SignalDummy && s->initialValue == 2) s->initialValue = t->sign == '+' ? 0 : 1;
+    }
+    for (Signal* s : net.signals) {
+        if (s->type == SignalDummy || s->initialValue != 2) continue;
+        reportWarning("signal %s is dead", s->name.c_str());
+        s->dead = true;
+        s->initialValue = 0;
+    }
+}

@@ -1,0 +1,15 @@
+#ifndef VEXIL_MODEL_LABELS_H
+#define VEXIL_MODEL_LABELS_H
+
+#include "model/Prefix.h"
+
+// Reads every transition name of the prefix's net as an STG label
+// ("O.ack+", "i.req-/2", "d.t1"), builds the sorted signal list, links each
+// transition to its signal and sign, and derives initial values and dead
+// signals. Reports label warnings and errors.
+void interpretLabels(Prefix& prefix);
+
+// The signal order: type, then name length, then bytes as unsigned values.
+int compareSignals(const Signal* a, const Signal* b);
+
+#endif
