@@ -1,0 +1,70 @@
+#ifndef VEXIL_REDUCE_CONCURRENCYRELATION_H
+#define VEXIL_REDUCE_CONCURRENCYRELATION_H
+
+#include "model/Prefix.h"
+#include "util/BitSet.h"
+#include "util/GrowableArray.h"
+
+// A transition in the concurrency graph.
+class ConcurrencyNode {
+public:
+    uint32_t index = 0;  // transition number - 1
+    // Transitions with an event concurrent to an event of this one, sorted by
+    // index, each once; holds the node itself under auto-concurrency.
+    GrowableArray<ConcurrencyNode*> neighbours;
+    Transition* transition = nullptr;  // not owned
+};
+
+// Two transitions are neighbours when some of their events are concurrent in
+// the prefix (cut-offs included). Symmetric. Node i is transition number i + 1.
+class ConcurrencyRelation {
+public:
+    GrowableArray<ConcurrencyNode*> nodes;  // owned, in net order
+
+    // Builds the relation and writes its size line on stderr.
+    explicit ConcurrencyRelation(const Prefix& prefix);
+    virtual ~ConcurrencyRelation();
+    ConcurrencyRelation(const ConcurrencyRelation&) = delete;
+    ConcurrencyRelation& operator=(const ConcurrencyRelation&) = delete;
+
+    ConcurrencyNode* nodeOf(const Transition* t) const { return nodes[t->number - 1]; }
+    // Half the total length of the neighbour lists, remainder dropped.
+    uint32_t edgeCount() const;
+};
+
+// b is in a's neighbour list (binary search).
+bool isNeighbour(const ConcurrencyNode* a, const ConcurrencyNode* b);
+
+// The order of neighbour lists: by index, ascending.
+int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b);
+
+// Classifies every event and condition against one event y. After explore(y):
+// status +mark in y's local configuration (y included), -mark in conflict with
+// it or in its causal future, 0 exactly when concurrent with y.
+class ConcurrencyExplorer {
+public:
+    explicit ConcurrencyExplorer(const Prefix& prefix);
+    virtual ~ConcurrencyExplorer();
+    ConcurrencyExplorer(const ConcurrencyExplorer&) = delete;
+    ConcurrencyExplorer& operator=(const ConcurrencyExplorer&) = delete;
+
+    void explore(const Event* y);
+    int16_t eventStatus(uint32_t eventIndex) const { return eventMarks[eventIndex]; }
+    int16_t conditionStatus(uint32_t conditionIndex) const { return conditionMarks[conditionIndex]; }
+
+private:
+    const Prefix& prefix;
+    int16_t mark = 1;
+    int16_t* eventMarks;      // by event index; capacity eventRoom
+    int16_t* conditionMarks;  // by condition index; capacity conditionRoom
+    uint32_t eventRoom = 1024;
+    uint32_t conditionRoom = 1024;
+    GrowableArray<const Event*> eventStack;
+    GrowableArray<Condition*> conditionStack;
+
+    void reset();
+    void markPastAndConflicts();
+    void propagateExclusion();
+};
+
+#endif
