@@ -1,0 +1,89 @@
+#ifndef VEXIL_SAT_CNFINSTANCE_H
+#define VEXIL_SAT_CNFINSTANCE_H
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "sat/Literal.h"
+#include "sat/SatSolver.h"
+#include "sat/TernaryVector.h"
+#include "util/GrowableArray.h"
+
+// A back-end clause group id.
+typedef int ClauseGroup;
+
+// A named, fixed-size block of formula variables; solver variables are made lazily.
+struct VariableGroup {
+    std::string name;
+    uint32_t size;
+    GrowableArray<int> variables;  // `size` entries; 0 = no solver variable yet
+
+    VariableGroup(const char* groupName, uint32_t groupSize);
+};
+
+// Formula builder over a SatSolver back-end: named variable groups, constant
+// folding, gates, four standing clause groups and enumeration of maximal models.
+class CnfInstance {
+public:
+    static constexpr uint32_t PoolGroupSize = 4096;
+    static constexpr uint32_t PairwiseAtMostOneLimit = 11;
+
+    explicit CnfInstance(unsigned solverNumber);
+    ~CnfInstance();
+    CnfInstance(const CnfInstance&) = delete;
+    CnfInstance& operator=(const CnfInstance&) = delete;
+
+    void reset();
+    // The id held in standing position k (0..3).
+    ClauseGroup groupId(uint32_t k) const { return clauseGroups[k]; }
+
+    uint32_t addVariableGroup(const char* name, uint32_t size);
+    uint32_t addNumberedGroup(const char* prefix, uint32_t size);
+    // A positive literal of an auxiliary variable never handed out before.
+    Literal freshVariable();
+
+    void addClause(const LiteralList& list, ClauseGroup g);
+    void addUnit(Literal a, ClauseGroup g);
+    void addBinary(Literal a, Literal b, ClauseGroup g);
+    void addImplication(Literal a, Literal b, ClauseGroup g);
+    void addEmptyClause(ClauseGroup g);
+    void addEquivalence(Literal a, Literal b, ClauseGroup g);
+    // No normalisation: the list must hold distinct, non-constant literals.
+    void addRawClause(const LiteralList& list, ClauseGroup g);
+
+    // Gates: the defining clauses go to g.
+    Literal andOf(const LiteralList& list, ClauseGroup g);
+    Literal orOf(const LiteralList& list, ClauseGroup g);
+    Literal and2(Literal a, Literal b, ClauseGroup g);
+    Literal xorOf(const LiteralList& list, ClauseGroup g);
+    Literal xor2(Literal a, Literal b, ClauseGroup g);
+    void atMostOne(const LiteralList& list, ClauseGroup g);
+
+    bool solve();
+    // After a satisfiable solve: 1 true, 0 false, -1 unassigned, -2 no solver variable.
+    int valueOf(Literal a);
+    // Removes every clause of g; its position gets a fresh id (read it with groupId).
+    void renewGroup(ClauseGroup g);
+    // Maximal models over L, one vector of |L| positions each; blocking clauses
+    // stay in g. The caller owns the list and its vectors.
+    TernaryVectorList* enumerateMaximal(const LiteralList& L, ClauseGroup g);
+
+    uint32_t numVariableGroups() const { return variableGroups.count; }
+    const VariableGroup& variableGroup(uint32_t k) const { return *variableGroups[k]; }
+    SatSolver& solver() { return *backEnd; }
+
+private:
+    GrowableArray<VariableGroup*> variableGroups;  // owned
+    GrowableArray<int> clauseGroups;               // the four standing ids
+    uint32_t numberedGroupCounter = 0;
+    int poolGroup = -1;
+    uint32_t poolNext = 0;
+    SatSolver* backEnd;  // owned
+
+    void allocateStandingGroups();
+    void destroyVariableGroups();
+    int solverVariable(Literal a) const;
+};
+
+#endif

@@ -1,0 +1,81 @@
+#ifndef VEXIL_SAT_XORSETTREE_H
+#define VEXIL_SAT_XORSETTREE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "sat/CnfInstance.h"
+#include "sat/Literal.h"
+#include "util/GrowableArray.h"
+
+// A node computes the parity of all elements on the path from the root to it.
+struct XorTreeNode {
+    GrowableArray<XorTreeNode*> children;  // owned
+    GrowableArray<uint32_t> setIds;        // input sets whose parity this node computes
+    GrowableArray<uint32_t> elements;      // element indices added at this node
+
+    XorTreeNode() = default;
+    XorTreeNode(const XorTreeNode&) = delete;
+    XorTreeNode& operator=(const XorTreeNode&) = delete;
+    ~XorTreeNode() { children.clearOwned(); }
+};
+
+typedef GrowableArray<uint32_t> ElementList;
+
+// Greedy factoring of shared subsets: set k of the input has set id k; every set
+// holds at least two distinct elements. The caller owns the returned root.
+XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets);
+
+struct XorTreeWeights {
+    uint32_t nodes;         // root included
+    uint32_t optimised;     // elements over all nodes
+    uint32_t nonOptimised;  // sum of the input set sizes
+};
+XorTreeWeights measureXorTree(const XorTreeNode& root);
+
+struct LiteralListHash {
+    size_t operator()(const LiteralList* list) const;
+};
+struct LiteralListEqual {
+    bool operator()(const LiteralList* a, const LiteralList* b) const;
+};
+
+// Shares one parity variable per distinct set of one variable group; the defining
+// clauses are emitted at once, along a tree of shared subsets.
+class XorSetTree {
+public:
+    XorSetTree(CnfInstance& instance, uint32_t variableGroup);
+    ~XorSetTree();
+    XorSetTree(const XorSetTree&) = delete;
+    XorSetTree& operator=(const XorSetTree&) = delete;
+
+    // A literal equal to the parity of the list, constrained once emitClauses has run.
+    Literal xorLiteral(const LiteralList& list);
+    // Builds the tree, prints its statistics line on stderr, adds every definition
+    // to g and empties the registry.
+    void emitClauses(ClauseGroup g);
+
+    uint32_t numRegisteredSets() const { return entries.count; }
+    // Weights of the tree built by the last emitClauses.
+    const XorTreeWeights& lastWeights() const { return weights; }
+
+private:
+    struct Entry {
+        LiteralList* set;  // owned; ascending distinct positive literals
+        Literal variable;
+    };
+    // The registry: entries in insertion order, looked up by content.
+    GrowableArray<Entry> entries;
+    std::unordered_map<const LiteralList*, uint32_t, LiteralListHash, LiteralListEqual> lookup;
+    uint32_t variableGroup;
+    CnfInstance* instance;  // not owned
+    XorTreeWeights weights{1, 0, 0};
+
+    void clearRegistry();
+    void emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,
+                  ClauseGroup g);
+};
+
+#endif
