@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "driver/Format.h"
+#include "driver/Messages.h"
+#include "driver/Reduction.h"
+
+namespace {
+
+TEST(Messages, LevelOnlyRisesAndMessagesStandOnTheirOwnLines) {
+    ErrorLevel = 0;
+    testing::internal::CaptureStderr();
+    reportWarning("w%d", 1);
+    reportWarning("w%d", 2);
+    int afterWarnings = ErrorLevel;
+    reportError("e %s", "x");
+    reportWarning("late");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(afterWarnings, 1);
+    EXPECT_EQ(ErrorLevel, 2);
+    EXPECT_EQ(err, "\nWarning: w1\n\nWarning: w2\n\nError: e x\n\nWarning: late\n");
+    ErrorLevel = 0;
+}
+
+TEST(Messages, LongMessagesArePrintedWhole) {
+    std::string name(100000, 'n');
+    testing::internal::CaptureStderr();
+    reportWarning("signal %s is dead", name.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "\nWarning: signal " + name + " is dead\n");
+    ErrorLevel = 0;
+
+    std::string text = "a";
+    appendFormatted(text, "%s/%u", name.c_str(), 7u);
+    EXPECT_EQ(text, "a" + name + "/7");
+    assignFormatted(text, "%s.e", "ecg1");
+    EXPECT_EQ(text, "ecg1.e");
+}
+
+TEST(MessagesDeathTest, FatalErrorsExitWithTwo) {
+    EXPECT_EXIT(failFatal("cannot open %s for input", "x"), testing::ExitedWithCode(2),
+                "\nError: cannot open x for input\n");
+    EXPECT_EXIT(onMemoryExhausted(), testing::ExitedWithCode(2), "\nError: memory overflow\n");
+}
+
+TEST(Reduction, TextForm) {
+    Transition a, b, c, slash;
+    a.label = "i.a+";
+    b.label = "O.b-";
+    c.label = "O.c+";
+    slash.label = "i.req-/2";
+    struct Case {
+        std::vector<Transition*> set;
+        uint32_t n;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{&a, &b}, 0, "{i.a+,O.b-} --> O.c+"},
+        {{&a}, 1, "i.a+ -1-> O.c+"},
+        {{}, 0, "{} --> O.c+"},
+        {{&slash, &a, &b}, 1, "{i.req-/2,i.a+,O.b-} -1-> O.c+"},
+    };
+    for (const Case& k : cases) {
+        Reduction r;
+        r.t = &c;
+        r.n = k.n;
+        for (Transition* t : k.set) r.set.append(t);
+        EXPECT_EQ(toText(r), k.text);
+    }
+}
+
+}  // namespace

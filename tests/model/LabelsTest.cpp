@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "PrefixFixture.h"
+#include "driver/Messages.h"
+#include "model/Prefix.h"
+
+namespace {
+
+// A prefix with one event per listed transition, all concurrent from the initial cut;
+// transitions named in 'silent' get no event.
+struct Loaded {
+    Prefix* prefix = nullptr;
+    std::string err;
+    int level = 0;
+    ~Loaded() {
+        if (prefix) destroyLoaded(prefix);
+    }
+    Signal* signal(const char* name) const {
+        for (Signal* s : prefix->net->signals)
+            if (s->name == name) return s;
+        return nullptr;
+    }
+};
+
+void load(Loaded& out, std::vector<std::string> withEvents, std::vector<std::string> silent = {}) {
+    PrefixBuilder b;
+    b.description.places.push_back("p");
+    for (const std::string& t : withEvents) b.description.transitions.push_back(t);
+    for (const std::string& t : silent) b.description.transitions.push_back(t);
+    for (const std::string& t : withEvents) {
+        uint32_t e = b.event(t);
+        b.initial("p", {e});
+    }
+    TempFile file = b.write();
+    ErrorLevel = 0;
+    testing::internal::CaptureStderr();
+    out.prefix = loadForTest(file);
+    out.err = testing::internal::GetCapturedStderr();
+    out.level = ErrorLevel;
+    ErrorLevel = 0;
+}
+
+TEST(Labels, MessagesInOrderWithSeverity) {
+    struct Case {
+        std::vector<std::string> transitions;
+        std::string err;
+        int level;
+    };
+    const Case cases[] = {
+        {{"O.a+", "i.b-/2", "d.t1"}, "", 0},
+        {{"x.y+"},
+         "\nWarning: transition x.y+ has incorrect type prefix and will be treated as dummy\n"
+         "\nWarning: dummy transition x.y+ cannot have sign\n",
+         1},
+        {{"a+"},
+         "\nWarning: transition a+ has no type prefix and will be treated as dummy\n"
+         "\nWarning: dummy transition a+ cannot have sign\n",
+         1},
+        {{"i."}, "\nError: non-dummy transition  has no sign\n", 2},
+        {{"O.a/1"}, "\nError: non-dummy transition a/1 has no sign\n", 2},
+        {{"I.i48", "O.b+", "i.c"},
+         "\nError: non-dummy transition i48 has no sign\n\nError: non-dummy transition c has no sign\n", 2},
+        {{"d.cn_76_rq+"}, "\nWarning: dummy transition cn_76_rq+ cannot have sign\n", 1},
+        {{"i.a+", "O.a-"}, "\nError: signal a is declared with multiple type modifiers\n", 2},
+    };
+    for (const Case& c : cases) {
+        Loaded l;
+        load(l, c.transitions);
+        EXPECT_EQ(l.err, c.err) << c.transitions[0];
+        EXPECT_EQ(l.level, c.level) << c.transitions[0];
+    }
+}
+
+TEST(Labels, SignalsTypesAndSigns) {
+    Loaded l;
+    load(l, {"x.y+", "i.a+", "O.a-"});
+    Signal* dummy = l.signal("x.y");
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_EQ(dummy->type, SignalDummy);
+    const Net& net = *l.prefix->net;
+    EXPECT_EQ(net.transition(0)->sign, '+');
+    EXPECT_EQ(net.transition(0)->signal, dummy);
+    // The later O.a- joins the input signal a, which keeps its type.
+    EXPECT_EQ(net.transition(1)->signal, net.transition(2)->signal);
+    EXPECT_EQ(net.transition(2)->signal->type, SignalInput);
+}
+
+TEST(Labels, SignalOrderAndCounts) {
+    Loaded l;
+    load(l, {"d.z", "O.b+", "O.aa+", "i.q+", "O.a+", "I.m-"});
+    const Net& net = *l.prefix->net;
+    std::vector<std::string> order;
+    for (uint32_t i = 0; i < net.signals.count; i++) {
+        order.push_back(net.signals[i]->name);
+        EXPECT_EQ(net.signals[i]->index, i);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"a", "b", "aa", "m", "q", "z"}));
+    EXPECT_EQ(net.outputCount, 3u);
+    EXPECT_EQ(net.internalCount, 1u);
+    EXPECT_EQ(net.inputCount, 1u);
+    EXPECT_EQ(net.dummyCount, 1u);
+}
+
+TEST(Labels, InitialValuesAndDeadSignals) {
+    Loaded l;
+    // req first falls, then rises; ack never occurs; the dummy never occurs either.
+    load(l, {"i.req-", "i.req+", "O.go+"}, {"O.ack+", "O.ack-", "d.never"});
+    EXPECT_EQ(l.signal("req")->initialValue, 1u);
+    EXPECT_EQ(l.signal("go")->initialValue, 0u);
+    Signal* ack = l.signal("ack");
+    EXPECT_TRUE(ack->dead);
+    EXPECT_EQ(ack->initialValue, 0u);
+    EXPECT_FALSE(l.signal("never")->dead);
+    EXPECT_EQ(l.err, "\nWarning: signal ack is dead\n");
+    EXPECT_EQ(l.level, 1);
+}
+
+}  // namespace
