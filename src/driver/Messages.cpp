@@ -12,6 +12,13 @@ int ErrorLevel = 0;
 
 namespace {
 
+FatalExitHook fatalExitHook = nullptr;
+
+[[noreturn]] void endRun(int status) {
+    if (fatalExitHook) fatalExitHook(status);
+    std::exit(status);
+}
+
 void report(int level, const char* kind, const char* format, va_list args) {
     std::string text;
     appendFormattedV(text, format, args);
@@ -40,16 +47,18 @@ void failFatal(const char* format, ...) {
     va_start(args, format);
     report(2, "Error", format, args);
     va_end(args);
-    std::exit(ErrorLevel);
+    endRun(ErrorLevel);
 }
 
 void onMemoryExhausted() {
     // Formatting would need the heap that has just run out: write the fixed text directly.
     std::fputs("\nError: memory overflow\n", stderr);
     ErrorLevel = 2;
-    std::exit(ErrorLevel);
+    endRun(ErrorLevel);
 }
 
 void installMemoryExhaustionHandler() {
     std::set_new_handler(onMemoryExhausted);
 }
+
+void setFatalExitHook(FatalExitHook hook) { fatalExitHook = hook; }

@@ -19,4 +19,10 @@ void reportWarning(const char* format, ...) __attribute__((format(printf, 1, 2))
 // Makes a failed 'new' end the run through onMemoryExhausted.
 void installMemoryExhaustionHandler();
 
+// Runs where failFatal and onMemoryExhausted end the process, with the exit
+// status; null restores the default, exit(). A harness that must survive
+// fatal input installs one that throws; a hook that returns still exits.
+typedef void (*FatalExitHook)(int status);
+void setFatalExitHook(FatalExitHook hook);
+
 #endif
