@@ -80,6 +80,7 @@ private:
     int poolGroup = -1;
     uint32_t poolNext = 0;
     SatSolver* backEnd;  // owned
+    GrowableArray<int> rawLiterals;  // scratch of addRawClause
 
     void allocateStandingGroups();
     void destroyVariableGroups();

@@ -1,0 +1,314 @@
+#include "sat/CnfInstance.h"
+
+#include "driver/Format.h"
+#include "driver/Messages.h"
+
+VariableGroup::VariableGroup(const char* groupName, uint32_t groupSize)
+    : name(groupName), size(groupSize), variables(groupSize) {
+    for (uint32_t i = 0; i < groupSize; i++) variables.append(0);
+}
+
+CnfInstance::CnfInstance(unsigned solverNumber) : backEnd(createSatSolver(solverNumber)) {
+    if (!backEnd) failFatal("unknown SAT solver number %u", solverNumber);
+    allocateStandingGroups();
+}
+
+CnfInstance::~CnfInstance() {
+    destroyVariableGroups();
+    delete backEnd;
+}
+
+void CnfInstance::allocateStandingGroups() {
+    for (int k = 0; k < 4; k++) clauseGroups.append(backEnd->allocateGroup());
+}
+
+void CnfInstance::destroyVariableGroups() { variableGroups.clearOwned(); }
+
+void CnfInstance::reset() {
+    destroyVariableGroups();
+    numberedGroupCounter = 0;
+    poolGroup = -1;
+    poolNext = 0;
+    clauseGroups.clear();
+    backEnd->reset();
+    allocateStandingGroups();
+}
+
+uint32_t CnfInstance::addVariableGroup(const char* name, uint32_t size) {
+    variableGroups.append(new VariableGroup(name, size));
+    return variableGroups.count - 1;
+}
+
+uint32_t CnfInstance::addNumberedGroup(const char* prefix, uint32_t size) {
+    std::string name;
+    assignFormatted(name, "%s%u", prefix, numberedGroupCounter++);
+    return addVariableGroup(name.c_str(), size);
+}
+
+Literal CnfInstance::freshVariable() {
+    if (poolNext == 0) poolGroup = static_cast<int>(addNumberedGroup("_", PoolGroupSize));
+    Literal z = makeLiteral(static_cast<uint32_t>(poolGroup), poolNext);
+    if (++poolNext == PoolGroupSize) poolNext = 0;
+    return z;
+}
+
+int CnfInstance::solverVariable(Literal a) const {
+    return variableGroups[a.groupIndex()]->variables[a.index];
+}
+
+void CnfInstance::addRawClause(const LiteralList& list, ClauseGroup g) {
+    rawLiterals.clear();
+    rawLiterals.reserve(list.count);
+    for (const Literal& a : list) {
+        int& v = variableGroups[a.groupIndex()]->variables[a.index];
+        if (v == 0) {
+            v = backEnd->newVariable(false);
+            backEnd->setFrozen(v, true);
+        }
+        rawLiterals.append(2 * v + (a.isNegated() ? 1 : 0));
+    }
+    backEnd->addClause(rawLiterals.count, rawLiterals.data, g);
+}
+
+void CnfInstance::addClause(const LiteralList& list, ClauseGroup g) {
+    LiteralList clause(list);
+    uint32_t trueCount, falseCount;
+    normaliseClause(clause, trueCount, falseCount);
+    if (trueCount > 0 || hasComplementaryPair(clause)) return;
+    removeRepeats(clause);
+    addRawClause(clause, g);
+}
+
+void CnfInstance::addUnit(Literal a, ClauseGroup g) {
+    LiteralList clause(1);
+    clause.append(a);
+    addClause(clause, g);
+}
+
+void CnfInstance::addBinary(Literal a, Literal b, ClauseGroup g) {
+    LiteralList clause(2);
+    clause.append(a);
+    clause.append(b);
+    addClause(clause, g);
+}
+
+void CnfInstance::addImplication(Literal a, Literal b, ClauseGroup g) { addBinary(~a, b, g); }
+
+void CnfInstance::addEmptyClause(ClauseGroup g) { addClause(LiteralList(), g); }
+
+void CnfInstance::addEquivalence(Literal a, Literal b, ClauseGroup g) {
+    if (a == b) return;
+    if (a == ~b) {
+        addEmptyClause(g);
+    } else if (a.isTrue()) {
+        addUnit(b, g);
+    } else if (a.isFalse()) {
+        addUnit(~b, g);
+    } else if (b.isTrue()) {
+        addUnit(a, g);
+    } else if (b.isFalse()) {
+        addUnit(~a, g);
+    } else {
+        addImplication(a, b, g);
+        addImplication(b, a, g);
+    }
+}
+
+// z -> x for every x, and (all x) -> z; or the dual with every sign flipped.
+Literal CnfInstance::andOf(const LiteralList& list, ClauseGroup g) {
+    LiteralList inputs(list);
+    uint32_t trueCount, falseCount;
+    normaliseClause(inputs, trueCount, falseCount);
+    if (falseCount > 0 || hasComplementaryPair(inputs)) return LiteralFalse;
+    removeRepeats(inputs);
+    if (inputs.count == 0) return LiteralTrue;
+    if (inputs.count == 1) return inputs[0];
+    Literal z = freshVariable();
+    LiteralList clause(inputs.count + 1);
+    for (const Literal& x : inputs) {
+        clause.clear();
+        clause.append(~z);
+        clause.append(x);
+        addRawClause(clause, g);
+    }
+    clause.clear();
+    for (const Literal& x : inputs) clause.append(~x);
+    clause.append(z);
+    addRawClause(clause, g);
+    return z;
+}
+
+Literal CnfInstance::orOf(const LiteralList& list, ClauseGroup g) {
+    LiteralList inputs(list);
+    uint32_t trueCount, falseCount;
+    normaliseClause(inputs, trueCount, falseCount);
+    if (trueCount > 0 || hasComplementaryPair(inputs)) return LiteralTrue;
+    removeRepeats(inputs);
+    if (inputs.count == 0) return LiteralFalse;
+    if (inputs.count == 1) return inputs[0];
+    Literal z = freshVariable();
+    LiteralList clause(inputs.count + 1);
+    for (const Literal& x : inputs) {
+        clause.clear();
+        clause.append(z);
+        clause.append(~x);
+        addRawClause(clause, g);
+    }
+    clause.clear();
+    for (const Literal& x : inputs) clause.append(x);
+    clause.append(~z);
+    addRawClause(clause, g);
+    return z;
+}
+
+Literal CnfInstance::and2(Literal a, Literal b, ClauseGroup g) {
+    LiteralList inputs(2);
+    inputs.append(a);
+    inputs.append(b);
+    return andOf(inputs, g);
+}
+
+// A chain of two-input XOR gates over the normalised list.
+Literal CnfInstance::xorOf(const LiteralList& list, ClauseGroup g) {
+    LiteralList inputs(list);
+    bool parity = normaliseParity(inputs);
+    if (inputs.count == 0) return parity ? LiteralTrue : LiteralFalse;
+    Literal acc = inputs[0];
+    LiteralList clause(3);
+    for (uint32_t i = 1; i < inputs.count; i++) {
+        Literal x = inputs[i];
+        Literal z = freshVariable();
+        const Literal rows[4][3] = {{~acc, ~x, ~z}, {acc, x, ~z}, {~acc, x, z}, {acc, ~x, z}};
+        for (const auto& row : rows) {
+            clause.clear();
+            for (const Literal& a : row) clause.append(a);
+            addRawClause(clause, g);
+        }
+        acc = z;
+    }
+    return parity ? ~acc : acc;
+}
+
+Literal CnfInstance::xor2(Literal a, Literal b, ClauseGroup g) {
+    LiteralList inputs(2);
+    inputs.append(a);
+    inputs.append(b);
+    return xorOf(inputs, g);
+}
+
+void CnfInstance::atMostOne(const LiteralList& list, ClauseGroup g) {
+    LiteralList sorted(list);
+    uint32_t trueCount, falseCount;
+    normaliseClause(sorted, trueCount, falseCount);
+    if (trueCount > 1) {
+        addEmptyClause(g);
+        return;
+    }
+    // W: candidates of which at most one may hold; N: literals that must be false.
+    LiteralList candidates, mustBeFalse;
+    for (uint32_t i = 0; i < sorted.count;) {
+        Literal x = sorted[i];
+        uint32_t same = 0, opposite = 0;
+        for (; i < sorted.count && sorted[i].sameVariable(x); i++) {
+            if (sorted[i] == x) same++;
+            else opposite++;
+        }
+        if (opposite > 1 && same > 1) {
+            addEmptyClause(g);
+            return;
+        }
+        if (opposite == 0) {
+            if (same == 1) candidates.append(x);
+            else mustBeFalse.append(x);
+        } else {
+            if (opposite == 1 || same == 1) trueCount++;  // x or its negation holds anyway
+            if (same > 1) mustBeFalse.append(x);
+            if (opposite > 1) mustBeFalse.append(~x);
+        }
+    }
+    if (trueCount > 1) {
+        addEmptyClause(g);
+        return;
+    }
+    for (const Literal& y : mustBeFalse) addUnit(~y, g);
+    if (trueCount == 1)
+        for (const Literal& w : candidates) addUnit(~w, g);
+    uint32_t n = candidates.count;
+    if (n < 2) return;
+    if (n <= PairwiseAtMostOneLimit) {
+        for (uint32_t i = 0; i + 1 < n; i++)
+            for (uint32_t j = i + 1; j < n; j++) addBinary(~candidates[i], ~candidates[j], g);
+        return;
+    }
+    // s: none of the candidates before the current one holds.
+    Literal s = and2(~candidates[0], ~candidates[1], g);
+    addBinary(~candidates[0], ~candidates[1], g);
+    addBinary(s, ~candidates[2], g);
+    for (uint32_t k = 3; k < n; k++) {
+        s = and2(s, ~candidates[k - 1], g);
+        addBinary(s, ~candidates[k], g);
+    }
+}
+
+bool CnfInstance::solve() {
+    switch (backEnd->solve()) {
+    case SolveSatisfiable: return true;
+    case SolveUnsatisfiable: return false;
+    case SolveTimeout: reportError("SAT solver timeout"); return false;
+    case SolveOutOfMemory: reportError("memory overflow"); return false;
+    default: reportError("error while solving a SAT instance"); return false;
+    }
+}
+
+int CnfInstance::valueOf(Literal a) {
+    if (a.isUninitialized()) return -2;
+    if (a.isFalse()) return 0;
+    if (a.isTrue()) return 1;
+    int variable = solverVariable(a);
+    if (variable == 0) return -2;
+    int v = backEnd->value(variable);
+    if (v < -1 || v > 1) reportError("unknown variable value state");
+    if (v == -1) return -1;
+    if (a.isNegated()) return v == 0 ? 1 : 0;
+    return v;
+}
+
+void CnfInstance::renewGroup(ClauseGroup g) {
+    for (uint32_t k = 0; k < clauseGroups.count; k++) {
+        if (clauseGroups[k] == g) {
+            backEnd->deleteGroup(g);
+            clauseGroups[k] = backEnd->allocateGroup();
+            return;
+        }
+    }
+}
+
+TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGroup g) {
+    TernaryVectorList* result = new TernaryVectorList();
+    LiteralList blocking(L.count);
+    while (solve()) {
+        TernaryVector* v = new TernaryVector(L.count);
+        blocking.clear();
+        for (uint32_t i = 0; i < L.count; i++) {
+            if (!L[i].isUninitialized() && valueOf(L[i]) == 0) {
+                v->setValue(i, 0);
+                blocking.append(L[i]);
+            } else {
+                v->setAny(i);
+            }
+        }
+        for (uint32_t i = 0; i < result->count;) {
+            if (v->covers(*(*result)[i])) {
+                delete (*result)[i];
+                (*result)[i] = result->last();
+                result->pop();
+            } else {
+                i++;
+            }
+        }
+        result->append(v);
+        if (blocking.count == 0) break;
+        addClause(blocking, g);
+    }
+    return result;
+}

@@ -1,0 +1,121 @@
+#include "sat/MiniSatSolver.h"
+
+#include <minisat/simp/SimpSolver.h>
+
+using Minisat::Lit;
+using Minisat::lbool;
+using Minisat::mkLit;
+
+static Minisat::SimpSolver* newEngine() {
+    Minisat::SimpSolver* engine = new Minisat::SimpSolver();
+    engine->verbosity = 0;
+    return engine;
+}
+
+static int compareAsUnsigned(const int& a, const int& b) {
+    return compareUnsigned(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
+}
+
+MiniSatSolver::MiniSatSolver() : engine(newEngine()) {}
+
+MiniSatSolver::~MiniSatSolver() { delete engine; }
+
+void MiniSatSolver::createEngineVariable(int variable) {
+    StoredVar& v = variables[variable - 1];
+    Minisat::Var x = engine->newVar(l_Undef, !(v.flags & FlagNoDecision));
+    engine->setFrozen(x, (v.flags & FlagFrozen) != 0);
+    v.engineVariable = x + 1;
+}
+
+void MiniSatSolver::setFrozen(int variable, bool frozen) {
+    ClauseStoreSolver::setFrozen(variable, frozen);
+    int x = variables[variable - 1].engineVariable;
+    if (x) engine->setFrozen(x - 1, frozen);
+}
+
+void MiniSatSolver::addClause(unsigned n, const int* literals, int group) {
+    for (unsigned i = 0; i < n; i++) {
+        int v = literals[i] >> 1;
+        if (!variables[v - 1].engineVariable) createEngineVariable(v);
+    }
+    ClauseStoreSolver::addClause(n, literals, group);
+    if (n >= 2) addEngineClause(n, literals);
+}
+
+void MiniSatSolver::addEngineClause(unsigned n, const int* literals) {
+    auto engineLiteral = [this](int literal) {
+        return mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1);
+    };
+    // A false answer means the engine found its formula contradictory; it remembers that.
+    if (n == 2) {
+        engine->addClause(engineLiteral(literals[0]), engineLiteral(literals[1]));
+    } else if (n == 3) {
+        engine->addClause(engineLiteral(literals[0]), engineLiteral(literals[1]),
+                          engineLiteral(literals[2]));
+    } else {
+        Minisat::vec<Lit> clause;
+        clause.capacity(static_cast<int>(n));
+        for (unsigned i = 0; i < n; i++) clause.push(engineLiteral(literals[i]));
+        engine->addClause_(clause);
+    }
+}
+
+SolveResult MiniSatSolver::solve() {
+    if (emptyClauses.count > 0) return SolveUnsatisfiable;
+
+    units.clear();
+    for (uint32_t i = 1; i < unitClauses.count; i += 2) units.append(unitClauses[i]);
+    units.sort(compareAsUnsigned);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < units.count; i++) {
+        if (kept > 0 && units[kept - 1] == units[i]) continue;
+        if (kept > 0 && (units[kept - 1] ^ units[i]) == 1) return SolveUnsatisfiable;
+        units[kept++] = units[i];
+    }
+    units.truncate(kept);
+
+    Minisat::vec<Lit> assumptions;
+    assumptions.capacity(static_cast<int>(kept));
+    for (uint32_t i = 0; i < kept; i++)
+        assumptions.push(mkLit(variables[(units[i] >> 1) - 1].engineVariable - 1, units[i] & 1));
+
+    bool preprocess = numClauses() <= PreprocessingLimit;
+    solves++;
+    return engine->solve(assumptions, preprocess, false) ? SolveSatisfiable : SolveUnsatisfiable;
+}
+
+int MiniSatSolver::value(int variable) {
+    int x = variables[variable - 1].engineVariable - 1;
+    if (x < 0 || x >= engine->model.size()) return -1;
+    lbool v = engine->model[x];
+    if (v == l_True) return 1;
+    if (v == l_False) return 0;
+    return -1;
+}
+
+void MiniSatSolver::deleteGroup(int group) {
+    bool hadLongClauses = groupHasLongClauses(group);
+    ClauseStoreSolver::deleteGroup(group);
+    if (hadLongClauses) rebuildEngine();
+}
+
+void MiniSatSolver::rebuildEngine() {
+    delete engine;
+    engine = newEngine();
+    rebuilds++;
+    for (uint32_t i = 0; i < variables.count; i++) {
+        variables[i].engineVariable = 0;
+        if (variables[i].occurrences > 0) createEngineVariable(static_cast<int>(i + 1));
+    }
+    for (unsigned h = firstClause(); h; h = nextClause(h)) {
+        unsigned n = 0;
+        const int* literals = clauseLiterals(h, &n);
+        if (n >= 2) addEngineClause(n, literals);
+    }
+}
+
+void MiniSatSolver::reset() {
+    delete engine;
+    engine = newEngine();
+    ClauseStoreSolver::reset();
+}

@@ -1,0 +1,95 @@
+#include "sat/XorSetTree.h"
+
+#include <cstdio>
+
+size_t LiteralListHash::operator()(const LiteralList* list) const {
+    uint64_t h = 1469598103934665603ull;
+    for (const Literal& a : *list) {
+        h = (h ^ a.group) * 1099511628211ull;
+        h = (h ^ a.index) * 1099511628211ull;
+    }
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
+bool LiteralListEqual::operator()(const LiteralList* a, const LiteralList* b) const {
+    if (a->count != b->count) return false;
+    for (uint32_t i = 0; i < a->count; i++)
+        if ((*a)[i] != (*b)[i]) return false;
+    return true;
+}
+
+XorSetTree::XorSetTree(CnfInstance& cnf, uint32_t group) : variableGroup(group), instance(&cnf) {}
+
+XorSetTree::~XorSetTree() { clearRegistry(); }
+
+void XorSetTree::clearRegistry() {
+    lookup.clear();
+    for (Entry& e : entries) delete e.set;
+    entries.clear();
+}
+
+Literal XorSetTree::xorLiteral(const LiteralList& list) {
+    LiteralList* set = new LiteralList(list);
+    bool parity = normaliseParity(*set);
+    Literal result;
+    if (set->count < 2) {
+        result = set->count == 0 ? LiteralFalse : (*set)[0];
+        delete set;
+    } else {
+        auto found = lookup.find(set);
+        if (found != lookup.end()) {
+            result = entries[found->second].variable;
+            delete set;
+        } else {
+            result = instance->freshVariable();
+            lookup.emplace(set, entries.count);
+            entries.append(Entry{set, result});
+        }
+    }
+    return parity ? ~result : result;
+}
+
+static void measureNode(const XorTreeNode& node, uint32_t depth, XorTreeWeights& w) {
+    depth += node.elements.count;
+    w.nodes++;
+    w.optimised += node.elements.count;
+    w.nonOptimised += node.setIds.count * depth;
+    for (const XorTreeNode* child : node.children) measureNode(*child, depth, w);
+}
+
+XorTreeWeights measureXorTree(const XorTreeNode& root) {
+    XorTreeWeights w{0, 0, 0};
+    measureNode(root, 0, w);
+    return w;
+}
+
+void XorSetTree::emitClauses(ClauseGroup g) {
+    GrowableArray<Literal> out(entries.count);
+    GrowableArray<ElementList*> sets(entries.count);
+    for (const Entry& e : entries) {
+        out.append(e.variable);
+        ElementList* set = new ElementList(e.set->count);
+        for (const Literal& a : *e.set) set->append(a.index);
+        sets.append(set);
+    }
+    clearRegistry();
+
+    XorTreeNode* root = buildXorTree(sets);
+    sets.clearOwned();
+    weights = measureXorTree(*root);
+    double divisor = weights.nonOptimised ? weights.nonOptimised : 1;
+    fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n",
+            weights.nodes, weights.optimised, weights.nonOptimised, weights.optimised / divisor);
+    emitNode(*root, LiteralFalse, out, g);
+    delete root;
+}
+
+void XorSetTree::emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,
+                          ClauseGroup g) {
+    LiteralList inputs(node.elements.count + 1);
+    inputs.append(parent);
+    for (uint32_t e : node.elements) inputs.append(makeLiteral(variableGroup, e));
+    Literal q = instance->xorOf(inputs, g);
+    if (node.setIds.count > 0) instance->addEquivalence(out[node.setIds.last()], q, g);
+    for (const XorTreeNode* child : node.children) emitNode(*child, q, out, g);
+}
