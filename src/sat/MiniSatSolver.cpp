@@ -1,16 +1,24 @@
 #include "sat/MiniSatSolver.h"
 
+#include <minisat/mtl/XAlloc.h>
 #include <minisat/simp/SimpSolver.h>
+
+#include "driver/Messages.h"
 
 using Minisat::Lit;
 using Minisat::lbool;
 using Minisat::mkLit;
 
-static Minisat::SimpSolver* newEngine() {
+// MiniSat throws when an allocation fails: every operation that reaches the
+// engine turns that into vexil's "memory overflow".
+#define ENGINE_OUT_OF_MEMORY \
+    catch (const Minisat::OutOfMemoryException&) { onMemoryExhausted(); }
+
+static Minisat::SimpSolver* newEngine() try {
     Minisat::SimpSolver* engine = new Minisat::SimpSolver();
     engine->verbosity = 0;
     return engine;
-}
+} ENGINE_OUT_OF_MEMORY
 
 static int compareAsUnsigned(const int& a, const int& b) {
     return compareUnsigned(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
@@ -20,12 +28,12 @@ MiniSatSolver::MiniSatSolver() : engine(newEngine()) {}
 
 MiniSatSolver::~MiniSatSolver() { delete engine; }
 
-void MiniSatSolver::createEngineVariable(int variable) {
+void MiniSatSolver::createEngineVariable(int variable) try {
     StoredVar& v = variables[variable - 1];
     Minisat::Var x = engine->newVar(l_Undef, !(v.flags & FlagNoDecision));
     engine->setFrozen(x, (v.flags & FlagFrozen) != 0);
     v.engineVariable = x + 1;
-}
+} ENGINE_OUT_OF_MEMORY
 
 void MiniSatSolver::setFrozen(int variable, bool frozen) {
     ClauseStoreSolver::setFrozen(variable, frozen);
@@ -42,7 +50,7 @@ void MiniSatSolver::addClause(unsigned n, const int* literals, int group) {
     if (n >= 2) addEngineClause(n, literals);
 }
 
-void MiniSatSolver::addEngineClause(unsigned n, const int* literals) {
+void MiniSatSolver::addEngineClause(unsigned n, const int* literals) try {
     auto engineLiteral = [this](int literal) {
         return mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1);
     };
@@ -58,9 +66,9 @@ void MiniSatSolver::addEngineClause(unsigned n, const int* literals) {
         for (unsigned i = 0; i < n; i++) clause.push(engineLiteral(literals[i]));
         engine->addClause_(clause);
     }
-}
+} ENGINE_OUT_OF_MEMORY
 
-SolveResult MiniSatSolver::solve() {
+SolveResult MiniSatSolver::solve() try {
     if (emptyClauses.count > 0) return SolveUnsatisfiable;
 
     units.clear();
@@ -82,7 +90,7 @@ SolveResult MiniSatSolver::solve() {
     bool preprocess = numClauses() <= PreprocessingLimit;
     solves++;
     return engine->solve(assumptions, preprocess, false) ? SolveSatisfiable : SolveUnsatisfiable;
-}
+} ENGINE_OUT_OF_MEMORY
 
 int MiniSatSolver::value(int variable) {
     int x = variables[variable - 1].engineVariable - 1;
