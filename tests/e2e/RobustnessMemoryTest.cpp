@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "PrefixFixture.h"
+
+// Runs vexil under a small address-space limit: whatever the stage at which
+// memory runs out, the run must end with "memory overflow" and status 2, not
+// with an abort or a signal. Sanitizer builds reserve far more address space
+// than any such limit allows, so there the tests are skipped.
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VEXIL_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define VEXIL_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+const char* const MemoryOverflow = "\nError: memory overflow\n";
+
+RunResult runLimited(unsigned limitKiB, const std::vector<std::string>& arguments) {
+    std::vector<std::string> shell = {"-c", "ulimit -v " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\"",
+                                      VEXIL_BINARY};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return runProgram("/bin/sh", shell);
+}
+
+bool endsWith(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The smallest limit, in KiB, under which vexil starts at all (prints its usage):
+// below it the loader or a library's static set-up fails before vexil runs.
+unsigned startupLimit() {
+    unsigned low = 1024, high = 1u << 20;
+    while (low + 64 < high) {
+        unsigned mid = (low + high) / 2;
+        if (runLimited(mid, {}).status == 2) high = mid;
+        else low = mid;
+    }
+    return high;
+}
+
+// i.a+ and O.b+ concurrent, each toggling back; enough to run every stage.
+PrefixBuilder twoToggles() {
+    PrefixBuilder b;
+    b.places({"a0", "a1", "b0", "b1"}).transitions({"i.a+", "i.a-", "O.b+", "O.b-"});
+    uint32_t a1 = b.event("i.a+"), a2 = b.event("i.a-"), b1 = b.event("O.b+"), b2 = b.event("O.b-");
+    b.initial("a0", {a1});
+    b.condition("a1", a1, {a2});
+    b.condition("a0", a2, {});
+    b.initial("b0", {b1});
+    b.condition("b1", b1, {b2});
+    b.condition("b0", b2, {});
+    b.cutOff(a2, 0);
+    b.cutOff(b2, 0);
+    return b;
+}
+
+// n events and no condition: the events themselves, made with 'new', need
+// about thirty times the file's size.
+TempFile manyEvents(uint32_t n) {
+    RawFile f;
+    f.words({0, n});
+    for (uint32_t i = 0; i < n; i++) f.words({1});
+    f.words({0, 0, 1, 1, 1}).text("p").byte(0).text("O.a+");
+    return TempFile(f.bytes);
+}
+
+// One condition consumed n times by one event: the consumer list and the
+// event's preset grow by reallocation to twice the file's size each.
+TempFile longAdjacency(uint32_t n) {
+    RawFile f;
+    f.words({1, 1, 1, 1, 0});
+    for (uint32_t i = 0; i < n; i++) f.words({1});
+    f.words({0, 0, 0, 1, 1, 1}).text("p").byte(0).text("O.a+");
+    return TempFile(f.bytes);
+}
+
+class RobustnessMemory : public testing::Test {
+protected:
+    void SetUp() override {
+#ifdef VEXIL_SANITIZED
+        GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+#endif
+    }
+};
+
+TEST_F(RobustnessMemory, LargeInputsEndWithMemoryOverflow) {
+    // 48 MiB above the start-up need: the small prefix completes, the large ones
+    // need several times that, one through 'new', one through array growth.
+    unsigned limit = startupLimit() + 48 * 1024;
+    TempFile small = twoToggles().write();
+    TempFile events = manyEvents(1000000);
+    TempFile adjacency = longAdjacency(4000000);
+
+    RunResult control = runLimited(limit, {small.path()});
+    EXPECT_EQ(control.status, 0) << control.err;
+
+    for (const TempFile* file : {&events, &adjacency}) {
+        RunResult r = runLimited(limit, {file->path()});
+        EXPECT_EQ(r.err, MemoryOverflow) << file->path();
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.status, 2);
+    }
+}
+
+TEST_F(RobustnessMemory, EveryStageEndsWithMemoryOverflow) {
+    // Limits from start-up to completion in small steps, so that memory runs out
+    // in the reader, the search, the solver and the printing in turn.
+    TempFile file = twoToggles().write();
+    RunResult full = runProgram(VEXIL_BINARY, {file.path()});
+    ASSERT_EQ(full.status, 0) << full.err;
+    unsigned low = startupLimit(), high = low + 256 * 1024;
+    ASSERT_EQ(runLimited(high, {file.path()}).status, 0);
+    while (low + 16 < high) {
+        unsigned mid = (low + high) / 2;
+        if (runLimited(mid, {file.path()}).status == 0) high = mid;
+        else low = mid;
+    }
+    unsigned start = startupLimit();
+    unsigned step = (high - start) / 40 + 1;
+    for (unsigned limit = start; limit < high; limit += step) {
+        RunResult r = runLimited(limit, {file.path()});
+        if (r.status == 0) {
+            EXPECT_EQ(r.out, full.out) << limit << " KiB";
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << limit << " KiB: " << r.err;
+        EXPECT_TRUE(endsWith(r.err, MemoryOverflow)) << limit << " KiB: " << r.err;
+    }
+}
+
+}  // namespace
