@@ -33,18 +33,18 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
     ConcurrencyExplorer explorer(prefix);
     GrowableArray<ConcurrencyNode*> found;
     BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
+    GrowableArray<uint32_t> nodeOfEvent(prefix.eventCount());  // by event index
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
 
     for (uint32_t k = 0; k < n; k++) {
         for (ConcurrencyNode* node : found) inFound.clear(node->index);
         found.clear();
         for (Event* y : *groups[k]) {
             explorer.explore(y);
-            for (uint32_t i = 0; i < prefix.eventCount(); i++) {
-                if (explorer.eventStatus(i) != 0) continue;
-                ConcurrencyNode* node = nodes[prefix.event(i)->transition->number - 1];
-                if (inFound.test(node->index)) continue;
-                inFound.set(node->index);
-                found.append(node);
+            for (uint32_t i = 0; i < nodeOfEvent.count; i++) {
+                if (explorer.eventStatus(i) != 0 || inFound.test(nodeOfEvent[i])) continue;
+                inFound.set(nodeOfEvent[i]);
+                found.append(nodes[nodeOfEvent[i]]);
             }
         }
         nodes[k]->neighbours.appendAll(found);
@@ -62,9 +62,28 @@ uint32_t ConcurrencyRelation::edgeCount() const {
     return static_cast<uint32_t>(sum / 2);
 }
 
+// Appends one list per node: the indexes (number - 1) of its members.
+template <class List>
+static void appendIndexes(GrowableArray<uint32_t>& start, GrowableArray<uint32_t>& items, const List& list) {
+    start.append(items.count);
+    for (const Node* n : list) items.append(n->number - 1);
+}
+
 ConcurrencyExplorer::ConcurrencyExplorer(const Prefix& prefix) : prefix(prefix) {
     eventMarks = static_cast<int16_t*>(reallocOrDie(nullptr, sizeof(int16_t) * eventRoom));
     conditionMarks = static_cast<int16_t*>(reallocOrDie(nullptr, sizeof(int16_t) * conditionRoom));
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        appendIndexes(presets.start, presets.items, prefix.event(i)->preset);
+        appendIndexes(postsets.start, postsets.items, prefix.event(i)->postset);
+    }
+    presets.start.append(presets.items.count);
+    postsets.start.append(postsets.items.count);
+    for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
+        const Condition* c = prefix.condition(i);
+        appendIndexes(consumers.start, consumers.items, c->consumers);
+        producers.append(c->producer ? c->producer->number : 0);
+    }
+    consumers.start.append(consumers.items.count);
 }
 
 ConcurrencyExplorer::~ConcurrencyExplorer() {
@@ -90,10 +109,11 @@ void ConcurrencyExplorer::reset() {
 
 void ConcurrencyExplorer::explore(const Event* y) {
     reset();
-    eventStack.append(y);
+    eventStack.append(y->number - 1);
     markPastAndConflicts();
     propagateExclusion();
-    for (Condition* c : y->postset) conditionStack.append(c);
+    for (uint32_t k = postsets.start[y->number - 1]; k < postsets.start[y->number]; k++)
+        conditionStack.append(postsets.items[k]);
     propagateExclusion();
 }
 
@@ -101,18 +121,21 @@ void ConcurrencyExplorer::explore(const Event* y) {
 // condition and queueing the conditions those consumers produce.
 void ConcurrencyExplorer::markPastAndConflicts() {
     while (!eventStack.empty()) {
-        const Event* e = eventStack.pop();
-        if (eventMarks[e->number - 1] > 0) continue;
-        eventMarks[e->number - 1] = mark;
-        for (Condition* c : e->preset) {
-            if (conditionMarks[c->number - 1] > 0) continue;
-            conditionMarks[c->number - 1] = mark;
-            for (Event* f : c->consumers) {
-                if (f == e || eventMarks[f->number - 1] < 0) continue;
-                eventMarks[f->number - 1] = -mark;
-                for (Condition* d : f->postset) conditionStack.append(d);
+        uint32_t e = eventStack.pop();
+        if (eventMarks[e] > 0) continue;
+        eventMarks[e] = mark;
+        for (uint32_t k = presets.start[e]; k < presets.start[e + 1]; k++) {
+            uint32_t c = presets.items[k];
+            if (conditionMarks[c] > 0) continue;
+            conditionMarks[c] = mark;
+            for (uint32_t m = consumers.start[c]; m < consumers.start[c + 1]; m++) {
+                uint32_t f = consumers.items[m];
+                if (f == e || eventMarks[f] < 0) continue;
+                eventMarks[f] = -mark;
+                for (uint32_t n = postsets.start[f]; n < postsets.start[f + 1]; n++)
+                    conditionStack.append(postsets.items[n]);
             }
-            if (c->producer) eventStack.append(c->producer);
+            if (producers[c]) eventStack.append(producers[c] - 1);
         }
     }
 }
@@ -120,13 +143,15 @@ void ConcurrencyExplorer::markPastAndConflicts() {
 // Excludes everything that causally follows a queued condition.
 void ConcurrencyExplorer::propagateExclusion() {
     while (!conditionStack.empty()) {
-        Condition* c = conditionStack.pop();
-        if (conditionMarks[c->number - 1] < 0) continue;
-        conditionMarks[c->number - 1] = -mark;
-        for (Event* f : c->consumers) {
-            if (eventMarks[f->number - 1] != 0) continue;
-            eventMarks[f->number - 1] = -mark;
-            for (Condition* d : f->postset) conditionStack.append(d);
+        uint32_t c = conditionStack.pop();
+        if (conditionMarks[c] < 0) continue;
+        conditionMarks[c] = -mark;
+        for (uint32_t m = consumers.start[c]; m < consumers.start[c + 1]; m++) {
+            uint32_t f = consumers.items[m];
+            if (eventMarks[f] != 0) continue;
+            eventMarks[f] = -mark;
+            for (uint32_t n = postsets.start[f]; n < postsets.start[f + 1]; n++)
+                conditionStack.append(postsets.items[n]);
         }
     }
 }

@@ -53,14 +53,25 @@ public:
     int16_t conditionStatus(uint32_t conditionIndex) const { return conditionMarks[conditionIndex]; }
 
 private:
+    // Lists of indexes, one per event or condition: list k is
+    // items[start[k] .. start[k + 1]), in the order of the prefix's lists.
+    struct IndexLists {
+        GrowableArray<uint32_t> start;
+        GrowableArray<uint32_t> items;
+    };
+
     const Prefix& prefix;
     int16_t mark = 1;
     int16_t* eventMarks;      // by event index; capacity eventRoom
     int16_t* conditionMarks;  // by condition index; capacity conditionRoom
     uint32_t eventRoom = 1024;
     uint32_t conditionRoom = 1024;
-    GrowableArray<const Event*> eventStack;
-    GrowableArray<Condition*> conditionStack;
+    GrowableArray<uint32_t> eventStack;      // event indexes
+    GrowableArray<uint32_t> conditionStack;  // condition indexes
+    // The arcs of the prefix as indexes, copied once: the walks touch every
+    // arc for every explored event, and compact arrays keep them in cache.
+    IndexLists presets, postsets, consumers;
+    GrowableArray<uint32_t> producers;  // by condition index: producer number, 0 for none
 
     void reset();
     void markPastAndConflicts();
