@@ -1,0 +1,108 @@
+#include "reduce/FindReductions.h"
+
+#include <cstdio>
+
+#include "sat/DeadlockChecker.h"
+
+int reductionOrder(const Reduction* a, const Reduction* b) {
+    if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;
+    if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
+    if (a->set.count != b->set.count) return a->set.count < b->set.count ? -1 : 1;
+    for (uint32_t i = 0; i < a->set.count; i++)
+        if (a->set[i]->number != b->set[i]->number) return a->set[i]->number < b->set[i]->number ? -1 : 1;
+    return 0;
+}
+
+namespace {
+
+// Asks whether some maximal configuration holds e and none of the events of
+// the set that could still supply e's token.
+bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const EventList& supply,
+               const BitSet& past) {
+    CnfInstance& cnf = checker.cnf();
+    cnf.renewGroup(cnf.groupId(2));
+    ClauseGroup question = cnf.groupId(2);
+    cnf.addUnit(checker.eventLiteral(e), question);
+    EventList future;
+    future.append(e);
+    BitSet inFuture;
+    causalFuture(prefix, future, inFuture);
+    for (const Event* s : supply) {
+        uint32_t i = s->number - 1;
+        if (!past.test(i) && !inFuture.test(i)) cnf.addUnit(~checker.eventLiteral(s), question);
+    }
+    return cnf.solve();
+}
+
+}  // namespace
+
+void DeadlockFilter(Prefix& prefix, ReductionList& result) {
+    GrowableArray<EventList*> eventsOf;
+    eventsByTransition(prefix, true, eventsOf);
+    GrowableArray<CutOffState> saved(prefix.eventCount());
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        Event* e = prefix.event(i);
+        saved.append(e->cutOff);
+        e->cutOff = CutOffState();
+    }
+
+    DeadlockChecker* checker = new DeadlockChecker(prefix, 1);
+    checker->build(checker->cnf().groupId(0));
+    EventList supply, configuration;
+    BitSet past;
+    for (uint32_t r = 0; r < result.count; r++) {
+        Reduction* record = result[r];
+        supply.clear();
+        for (const Transition* s : record->set) supply.appendAll(*eventsOf[s->number - 1]);
+        supply.sort(compareByNumber);
+        for (Event* e : *eventsOf[record->t->number - 1]) {
+            configuration.clear();
+            configuration.append(e);
+            localConfiguration(prefix, configuration, past);
+            // Tokens of the implied place after e within e's causal past.
+            int64_t sigma = record->n;
+            for (const Event* k : configuration) {
+                if (k->transition == record->t) sigma--;
+            }
+            for (const Event* s : supply)
+                if (past.test(s->number - 1)) sigma++;
+            if (sigma != -1) continue;
+            if (canStarve(*checker, prefix, e, supply, past)) {
+                delete record;
+                result[r] = nullptr;
+                break;
+            }
+        }
+    }
+    uint32_t kept = 0;
+    for (uint32_t r = 0; r < result.count; r++)
+        if (result[r]) result[kept++] = result[r];
+    result.truncate(kept);
+    delete checker;
+
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) prefix.event(i)->cutOff = saved[i];
+    eventsOf.clearOwned();
+}
+
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result) {
+    result.clearOwned();
+    ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
+    deadTransitions(prefix, dead);
+    const Net& net = *prefix.net;
+    TransitionList single;
+    for (uint32_t i = 0; i < net.transitionCount(); i++) {
+        Transition* t = net.transition(i);
+        if (dead.test(i)) continue;
+        single.clear();
+        single.append(t);
+        if (reachesInput(single, net)) continue;
+        ReductionSearch search(prefix, t, *relation);
+        ReductionList* found = search.run();
+        result.appendAll(*found);
+        delete found;
+    }
+    delete relation;
+    result.sort(reductionOrder);
+    DeadlockFilter(prefix, result);
+    std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", result.count);
+}

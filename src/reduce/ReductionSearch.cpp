@@ -1,0 +1,175 @@
+#include "reduce/ReductionSearch.h"
+
+namespace {
+
+int compareNodeToIndex(ConcurrencyNode* const& node, const uint32_t& index) {
+    return node->index < index ? -1 : (node->index > index ? 1 : 0);
+}
+
+}  // namespace
+
+bool countParities(const EventList& configuration, const Transition* t,
+                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out) {
+    GrowableArray<uint8_t> counts(candidates.count);
+    for (uint32_t i = 0; i < candidates.count; i++) counts.append(0);
+    bool pi = false;
+    for (const Event* f : configuration) {
+        uint32_t index = f->transition->number - 1;
+        uint32_t at = candidates.lowerBound(index, compareNodeToIndex);
+        if (at < candidates.count && candidates[at]->index == index) counts[at] ^= 1;
+        else if (f->transition == t) pi = !pi;
+    }
+    out.clear();
+    for (uint32_t i = 0; i < candidates.count; i++)
+        if (counts[i]) out.append(makeLiteral(choiceGroup, i));
+    return pi;
+}
+
+void markedFlag(const Prefix& prefix, Reduction& record) {
+    BitSet inSet(prefix.net->transitionCount() + 1);
+    for (const Transition* s : record.set) inSet.set(s->number);
+    EventList configuration;
+    BitSet scratch;
+    record.n = 1;
+    for (uint32_t i = 0; i < prefix.eventCount() && record.n; i++) {
+        Event* e = prefix.event(i);
+        if (!inSet.test(e->transition->number)) continue;
+        configuration.clear();
+        configuration.append(e);
+        localConfiguration(prefix, configuration, scratch);
+        bool hasT = false;
+        for (const Event* f : configuration)
+            if (f->transition == record.t) hasT = true;
+        if (!hasT) record.n = 0;
+    }
+}
+
+ReductionSearch::ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation)
+    : prefix(prefix),
+      t(t),
+      candidates(relation.nodeOf(t)->neighbours),
+      instance(1),
+      choiceGroup(0),
+      tree(instance, 0),  // "CR" is the first variable group after every reset
+      marking(LiteralUninitialized) {
+    eventsByTransition(prefix, true, eventsOf);
+}
+
+ReductionSearch::~ReductionSearch() { eventsOf.clearOwned(); }
+
+void ReductionSearch::encodeMutualExclusion() {
+    ClauseGroup g = instance.groupId(0);
+    for (uint32_t i = 1; i < candidates.count; i++)
+        for (uint32_t j = 0; j < i; j++)
+            if (isNeighbour(candidates[i], candidates[j])) instance.addBinary(~choice(j), ~choice(i), g);
+    LiteralList some(candidates.count);
+    for (uint32_t i = 0; i < candidates.count; i++) some.append(choice(i));
+    instance.addClause(some, g);  // the empty clause when there is no candidate
+}
+
+// a is true exactly when no chosen transition has an event whose local
+// configuration holds no event of t.
+void ReductionSearch::encodeMarkingLiteral() {
+    EventList future(*eventsOf[t->number - 1]);
+    BitSet inFuture;
+    causalFuture(prefix, future, inFuture);
+    EventList all(prefix.eventCount());
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) all.append(prefix.event(i));
+    sortedDifference(all, future, compareByNumber);
+    BitSet outside(prefix.net->transitionCount() + 1);
+    for (const Event* e : all) outside.set(e->transition->number);
+    LiteralList none;
+    for (uint32_t i = 0; i < candidates.count; i++)
+        if (outside.test(candidates[i]->transition->number)) none.append(~choice(i));
+    marking = instance.andOf(none, instance.groupId(0));
+}
+
+Literal ReductionSearch::parityOfLocalConfiguration(const Event* e, bool& pi) {
+    configuration.clear();
+    configuration.append(const_cast<Event*>(e));
+    localConfiguration(prefix, configuration, scratch);
+    pi = countParities(configuration, t, candidates, choiceGroup, odd);
+    Literal p = tree.xorLiteral(odd);
+    return pi ? ~p : p;
+}
+
+void ReductionSearch::encodeSetEvents() {
+    ClauseGroup g = instance.groupId(0);
+    bool pi;
+    for (uint32_t i = 0; i < candidates.count; i++) {
+        for (const Event* e : *eventsOf[candidates[i]->index]) {
+            Literal y = instance.xor2(marking, parityOfLocalConfiguration(e, pi), g);
+            instance.addBinary(~choice(i), y, g);
+        }
+    }
+}
+
+void ReductionSearch::encodeEventsOfT() {
+    ClauseGroup g = instance.groupId(0);
+    bool pi;
+    for (const Event* e : *eventsOf[t->number - 1]) instance.addUnit(parityOfLocalConfiguration(e, pi), g);
+}
+
+// The implied place holds the same token parity after a cut-off event as
+// after its correspondent.
+void ReductionSearch::encodeCutOffs() {
+    ClauseGroup g = instance.groupId(0);
+    LiteralList both;
+    for (uint32_t k = 0; k < prefix.eventCount(); k++) {
+        const Event* e = prefix.event(k);
+        if (!e->isCutOff()) continue;
+        // Without a known correspondent there is no configuration to compare
+        // with: such a cut-off contributes no constraint.
+        if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
+        bool pi;
+        both.clear();
+        Literal left = marking;
+        if (e->transition == t) {
+            left = ~marking;
+        } else {
+            parityOfLocalConfiguration(e, pi);
+            both.appendAll(odd);
+            if (pi) left = ~marking;
+        }
+        Literal right = marking;
+        const Event* correspondent = e->cutOff.correspondent;
+        if (e->cutOff.kind == CutOffState::CorrespondentEvent && correspondent->transition == t) {
+            right = ~marking;
+        } else if (e->cutOff.kind == CutOffState::CorrespondentEvent) {
+            parityOfLocalConfiguration(correspondent, pi);
+            both.appendAll(odd);
+            if (pi) right = ~marking;
+        }
+        // The initial configuration: Q is empty and pi false.
+        Literal x = tree.xorLiteral(both);
+        if (left == ~right) x = ~x;
+        instance.addUnit(~x, g);
+    }
+}
+
+ReductionList* ReductionSearch::run() {
+    instance.reset();
+    choiceGroup = instance.addVariableGroup("CR", candidates.count);
+    encodeMutualExclusion();
+    encodeMarkingLiteral();
+    encodeSetEvents();
+    encodeEventsOfT();
+    encodeCutOffs();
+    tree.emitClauses(instance.groupId(0));
+
+    LiteralList choices(candidates.count);
+    for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
+    TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(1));
+    ReductionList* result = new ReductionList();
+    for (const TernaryVector* v : *models) {
+        Reduction* record = new Reduction();
+        record->t = t;
+        for (uint32_t i = 0; i < candidates.count; i++)
+            if (v->isAny(i) || v->valueAt(i) != 0) record->set.append(candidates[i]->transition);
+        markedFlag(prefix, *record);
+        result->append(record);
+    }
+    models->clearOwned();
+    delete models;
+    return result;
+}

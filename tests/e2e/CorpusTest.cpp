@@ -1,0 +1,69 @@
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "PrefixFixture.h"
+
+// Runs vexil on every prefix file of the shared corpus of real controllers and
+// compares the standard output, the error stream without the XOR statistics
+// texts, the number of those texts and the exit status with the expectations.
+
+namespace {
+
+std::string corpusDirectory() { return std::string(VEXIL_SOURCE_DIR) + "/../shared/corpus"; }
+
+std::vector<std::string> corpusNames() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(corpusDirectory().c_str());
+    if (!dir) return names;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".mci") == 0) names.push_back(name.substr(0, name.size() - 4));
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class Corpus : public testing::TestWithParam<std::string> {};
+
+TEST_P(Corpus, MatchesExpectations) {
+    const std::string base = corpusDirectory() + "/" + GetParam();
+    RunResult r = runProgram(VEXIL_BINARY, {base + ".mci"});
+    const std::string xorText = R"(\n XOR set tree: nodes=\d+, optimised/non-optimised weight=\d+/\d+=\d+\.\d\d\n)";
+    std::regex xorLine(xorText);
+    long xorLines = std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), xorLine), std::sregex_iterator());
+    std::string err = std::regex_replace(r.err, xorLine, "");
+
+    EXPECT_EQ(r.status, std::stoi(readFile(base + ".status")));
+    EXPECT_EQ(xorLines, std::stol(readFile(base + ".xorlines")));
+    EXPECT_EQ(err, readFile(base + ".stderr"));
+    EXPECT_TRUE(r.out == readFile(base + ".stdout")) << "standard output differs from " << base << ".stdout";
+}
+
+INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusNames()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
+
+TEST(CorpusPresence, SkipsWithoutSharedCorpus) {
+    if (corpusNames().empty()) GTEST_SKIP() << "no corpus at " << corpusDirectory();
+    SUCCEED();
+}
+
+}  // namespace
