@@ -150,3 +150,18 @@ void ClauseStoreSolver::reset() {
     literalCount = 0;
     cursor = 0;
 }
+
+bool ClauseStoreSolver::collectUnitLiterals(GrowableArray<int>& units) const {
+    units.clear();
+    units.reserve(unitClauses.count / 2);
+    for (uint32_t i = 1; i < unitClauses.count; i += 2) units.append(unitClauses[i]);
+    units.sort(compareAsUnsigned);
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < units.count; i++) {
+        if (kept > 0 && units[kept - 1] == units[i]) continue;
+        if (kept > 0 && (units[kept - 1] ^ units[i]) == 1) return false;
+        units[kept++] = units[i];
+    }
+    units.truncate(kept);
+    return true;
+}

@@ -47,6 +47,9 @@ protected:
     unsigned literalCount = 0;
     unsigned cursor = 0;  // 0 none, 1 empty clauses, 2 unit clauses, 3 + g group g
 
+    // The literals of the stored unit clauses, ascending and without repeats; false
+    // when two of them are a variable and its negation.
+    bool collectUnitLiterals(GrowableArray<int>& units) const;
     bool groupHasLongClauses(int group) const {
         return group >= 0 && static_cast<uint32_t>(group) < groups.count && groups[group] &&
                groups[group]->count > 0;

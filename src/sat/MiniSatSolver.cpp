@@ -20,10 +20,6 @@ static Minisat::SimpSolver* newEngine() try {
     return engine;
 } ENGINE_OUT_OF_MEMORY
 
-static int compareAsUnsigned(const int& a, const int& b) {
-    return compareUnsigned(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
-}
-
 MiniSatSolver::MiniSatSolver() : engine(newEngine()) {}
 
 MiniSatSolver::~MiniSatSolver() { delete engine; }
@@ -71,16 +67,8 @@ void MiniSatSolver::addEngineClause(unsigned n, const int* literals) try {
 SolveResult MiniSatSolver::solve() try {
     if (emptyClauses.count > 0) return SolveUnsatisfiable;
 
-    units.clear();
-    for (uint32_t i = 1; i < unitClauses.count; i += 2) units.append(unitClauses[i]);
-    units.sort(compareAsUnsigned);
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < units.count; i++) {
-        if (kept > 0 && units[kept - 1] == units[i]) continue;
-        if (kept > 0 && (units[kept - 1] ^ units[i]) == 1) return SolveUnsatisfiable;
-        units[kept++] = units[i];
-    }
-    units.truncate(kept);
+    if (!collectUnitLiterals(units)) return SolveUnsatisfiable;
+    uint32_t kept = units.count;
 
     Minisat::vec<Lit> assumptions;
     assumptions.capacity(static_cast<int>(kept));

@@ -86,6 +86,6 @@ TEST_P(BackEndAgreement, AnswersLikeBruteForceUnderGroupChanges) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Engines, BackEndAgreement, ::testing::Values(1u));
+INSTANTIATE_TEST_SUITE_P(Engines, BackEndAgreement, ::testing::Values(1u, 2u));
 
 }  // namespace
