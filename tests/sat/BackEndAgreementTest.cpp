@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include "sat/CnfInstance.h"
 #include "sat/SatSolver.h"
 
 // Random formulas in random groups, with groups deleted and refilled between
@@ -87,5 +88,62 @@ TEST_P(BackEndAgreement, AnswersLikeBruteForceUnderGroupChanges) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, BackEndAgreement, ::testing::Values(1u, 2u));
+
+// Formulas near the satisfiability threshold, too large for brute force: both
+// engines must agree on every answer, and every model must satisfy the clauses.
+TEST(BackEndAgreement, BothEnginesAnswerAlikeOnRandomThreeSat) {
+    std::mt19937 random(777);
+    const uint32_t width = 40;
+    CnfInstance first(1), second(2);
+    for (int round = 0; round < 30; round++) {
+        CnfInstance* both[] = {&first, &second};
+        for (CnfInstance* cnf : both) {
+            cnf->reset();
+            cnf->addVariableGroup("x", width);
+        }
+        std::vector<std::vector<Literal>> base, extra;
+        auto randomClause = [&]() {
+            std::vector<Literal> clause;
+            for (int i = 0; i < 3; i++) clause.push_back(makeLiteral(0, random() % width, random() % 2));
+            return clause;
+        };
+        auto add = [&](const std::vector<Literal>& clause, uint32_t k) {
+            LiteralList list;
+            for (const Literal& a : clause) list.append(a);
+            for (CnfInstance* cnf : both) cnf->addClause(list, cnf->groupId(k));
+        };
+        for (int i = 0; i < 150; i++) {
+            base.push_back(randomClause());
+            add(base.back(), 0);
+        }
+        for (int step = 0; step < 6; step++) {
+            if (step % 3 == 2) {
+                for (CnfInstance* cnf : both) cnf->renewGroup(cnf->groupId(1));
+                extra.clear();
+            }
+            for (int i = 0; i < 5; i++) {
+                extra.push_back(randomClause());
+                add(extra.back(), 1);
+            }
+            for (int i = 0; i < 3; i++) {
+                std::vector<Literal> unit{makeLiteral(0, random() % width, random() % 2)};
+                extra.push_back(unit);
+                add(unit, 1);
+            }
+            bool answer = first.solve();
+            ASSERT_EQ(second.solve(), answer) << "round " << round << " step " << step;
+            if (!answer) continue;
+            for (CnfInstance* cnf : both) {
+                for (const auto* clauses : {&base, &extra}) {
+                    for (const auto& clause : *clauses) {
+                        bool satisfied = false;
+                        for (const Literal& a : clause) satisfied |= cnf->valueOf(a) == 1;
+                        ASSERT_TRUE(satisfied) << "round " << round << " step " << step;
+                    }
+                }
+            }
+        }
+    }
+}
 
 }  // namespace
