@@ -16,16 +16,21 @@ int runVexil(int argc, char** argv) {
     }
     installMemoryExhaustionHandler();
     Prefix* prefix = loadPrefix(argv[1]);
-    if (ErrorLevel >= 2) return 2;
+    if (ErrorLevel >= 2) {
+        delete prefix->net;
+        delete prefix;
+        return 2;
+    }
 
     BitSet dead;
     ReductionList* reductions = new ReductionList();
     findValidReductions(*prefix, dead, *reductions);
     if (ErrorLevel >= 2) {
-        // The records are left to process teardown.
+        reductions->clearOwned();
         dead.release();
-        reductions->clear();
         delete reductions;
+        delete prefix->net;
+        delete prefix;
         return ErrorLevel;
     }
     for (const Reduction* r : *reductions) std::printf("%s\n", toText(*r).c_str());
