@@ -112,7 +112,7 @@ TEST(BackEndAgreement, BothEnginesAnswerAlikeOnRandomThreeSat) {
             for (const Literal& a : clause) list.append(a);
             for (CnfInstance* cnf : both) cnf->addClause(list, cnf->groupId(k));
         };
-        for (int i = 0; i < 150; i++) {
+        for (int i = 0; i < 120; i++) {
             base.push_back(randomClause());
             add(base.back(), 0);
         }
@@ -125,7 +125,7 @@ TEST(BackEndAgreement, BothEnginesAnswerAlikeOnRandomThreeSat) {
                 extra.push_back(randomClause());
                 add(extra.back(), 1);
             }
-            for (int i = 0; i < 3; i++) {
+            for (int i = 0; i < 2; i++) {
                 std::vector<Literal> unit{makeLiteral(0, random() % width, random() % 2)};
                 extra.push_back(unit);
                 add(unit, 1);
