@@ -4,84 +4,9 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
+#include "ModelChecks.h"
 #include "driver/Messages.h"
-#include "model/Labels.h"
 #include "model/Prefix.h"
-
-namespace {
-
-template <class T>
-bool sortedByNumber(const GrowableArray<T*>& list) {
-    for (uint32_t i = 1; i < list.count; i++)
-        if (compareByNumber(list[i - 1], list[i]) == 1) return false;
-    return true;
-}
-
-template <class T, class U>
-bool holds(const GrowableArray<T*>& list, const U* node) {
-    for (T* n : list)
-        if (n == node) return true;
-    return false;
-}
-
-void checkPrefix(const Prefix& prefix) {
-    require(prefix.net != nullptr, "net attached");
-    const Net& net = *prefix.net;
-    uint32_t initialConditions = 0;
-    for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
-        const Condition* c = prefix.condition(i);
-        require(c->number == i + 1, "condition numbers");
-        require(c->place && c->place == net.place(c->placeIndex - 1), "condition place resolved");
-        require(!c->producer || holds(c->producer->postset, c), "producer lists its condition");
-        require(sortedByNumber(c->consumers), "consumers sorted");
-        for (const Event* e : c->consumers) require(holds(e->preset, c), "consumer lists its condition");
-        if (!c->producer) initialConditions++;
-    }
-    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
-        const Event* e = prefix.event(i);
-        require(e->number == i + 1, "event numbers");
-        require(e->transition && e->transition == net.transition(e->transitionIndex - 1), "event label resolved");
-        require(sortedByNumber(e->preset) && sortedByNumber(e->postset), "event lists sorted");
-        for (const Condition* c : e->postset) require(c->producer == e, "postset condition produced by its event");
-        if (e->cutOff.kind == CutOffState::CorrespondentEvent)
-            require(e->cutOff.correspondent && e->cutOff.correspondent->number <= prefix.eventCount(),
-                    "correspondent in range");
-    }
-    uint32_t tokens = 0;
-    for (uint32_t i = 0; i < net.placeCount(); i++) {
-        const Place* p = net.place(i);
-        require(p->number == i + 1, "place numbers");
-        require(sortedByNumber(p->preset) && sortedByNumber(p->postset), "place lists sorted");
-        for (const Transition* t : p->postset) require(holds(t->preset, p), "arc recorded at both ends");
-        tokens += p->initialTokens;
-    }
-    require(tokens == initialConditions, "one token per initial condition");
-    for (uint32_t i = 0; i < net.transitionCount(); i++) {
-        const Transition* t = net.transition(i);
-        require(t->number == i + 1, "transition numbers");
-        require(sortedByNumber(t->preset) && sortedByNumber(t->postset), "transition lists sorted");
-        for (const Place* p : t->postset) require(holds(p->preset, t), "arc recorded at both ends");
-        require(t->signal != nullptr, "every transition has a signal");
-        require(t->sign == '+' || t->sign == '-' || t->sign == 0, "sign");
-    }
-}
-
-void checkSignals(const Net& net) {
-    uint32_t counted = 0;
-    for (uint32_t i = 0; i < net.signals.count; i++) {
-        const Signal* s = net.signals[i];
-        require(s->index == i, "signal index is its position");
-        require(i == 0 || compareSignals(net.signals[i - 1], s) == -1, "signals strictly ordered");
-        if (ErrorLevel >= 2) continue;
-        require(s->initialValue <= 1, "initial value known");
-        require(!s->dead || s->type != SignalDummy, "only signals of circuit type are dead");
-        counted++;
-    }
-    if (ErrorLevel < 2)
-        require(net.outputCount + net.internalCount + net.inputCount + net.dummyCount == counted, "type counts");
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     prepareFuzzRun();
@@ -94,10 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require(exit.status == 2 && ErrorLevel == 2, "fatal exit has status 2");
         loaded = false;
     }
-    if (loaded) {
-        checkPrefix(prefix);
-        checkSignals(*prefix.net);
-    }
+    if (loaded) checkLoadedPrefix(prefix);
     delete prefix.net;
     ErrorLevel = 0;
     return 0;

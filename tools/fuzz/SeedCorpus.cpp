@@ -1,5 +1,6 @@
 // Writes the seed corpora of the fuzz targets into a directory:
 //   fuzz_seeds DIR   ->  DIR/prefix/*.mci  (the reader and the whole run)
+//                        DIR/g/*.g          (the .g reader of vexil-unfold)
 // The seeds are the shipped examples and small prefixes of the kinds the
 // tests build: cut-offs of every kind, concurrency, conflict, dummies, every
 // label message, a non-empty skipped section, names at the edges.
@@ -160,6 +161,22 @@ int copyExamples(const std::string& dir, const std::string& extension, const std
     return copied;
 }
 
+// Small STGs in the .g format: explicit and implicit places, choice,
+// concurrency, dummies, instance suffixes, comments and a multi-line marking.
+const char* const GSeeds[][2] = {
+    {"handshake", ".model handshake\n.inputs req\n.outputs ack\n.graph\nreq+ ack+\nack+ req-\nreq- ack-\n"
+                  "ack- req+\n.marking {<ack-,req+>}\n.end\n"},
+    {"choice", "# a choice between two inputs\n.inputs a b\n.outputs c\n.graph\np0 a+ b+\na+ c+/1\nb+ c+/2\n"
+               "c+/1 p1\nc+/2 p1\np1 a-/1 b-/1\na-/1 c-/1\nb-/1 c-/2\nc-/1 p0\nc-/2 p0\n.marking { p0 }\n.end\n"},
+    {"parallel", ".inputs x\n.outputs y z\n.internal w\n.graph\nx+ y+ z+\ny+ w+\nz+ w+\nw+ x-\nx- y- z-\n"
+                 "y- w-\nz- w-\nw- x+\n.marking {\n<w-,x+>\n}\n.end\n"},
+    {"dummies", ".inputs i\n.outputs o\n.dummy t u\n.graph\np i+\ni+ t\nt o+\no+ u\nu i-\ni- o-\no- p\n"
+                ".marking {p}\n.end\n"},
+    {"irregular", ".model odd\n.inputs a\n.outputs b\n.dummy d\n.capacity p\n.frob x\n.graph\np a+\na+ b\n"
+                  "b d+\nd+ p\n.marking {p}\n.end\n"},
+    {"errors", ".inputs a\n.outputs a\nq r\n.graph\np q\nz+ p\n<a+,b> a+\n.marking {p p <x,y>\n"},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,9 +184,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
         return 2;
     }
-    std::string prefixDir = std::string(argv[1]) + "/prefix";
+    std::string prefixDir = std::string(argv[1]) + "/prefix", gDir = std::string(argv[1]) + "/g";
     mkdir(argv[1], 0777);
     mkdir(prefixDir.c_str(), 0777);
+    mkdir(gDir.c_str(), 0777);
 
     std::vector<Seed> seeds = {
         toggle("toggle", "i.a+", "i.a-", 0),
@@ -205,5 +223,13 @@ int main(int argc, char** argv) {
     written += writeBytes(prefixDir + "/trailing.mci", odd);
     written += copyExamples(std::string(VEXIL_SOURCE_DIR) + "/examples", ".mci", prefixDir);
     std::printf("%d prefix seeds in %s\n", written, prefixDir.c_str());
+
+    written = 0;
+    for (const auto& g : GSeeds) {
+        std::string text = g[1];
+        written += writeBytes(gDir + "/" + g[0] + ".g", std::vector<unsigned char>(text.begin(), text.end()));
+    }
+    written += copyExamples(std::string(VEXIL_SOURCE_DIR) + "/examples", ".g", gDir);
+    std::printf("%d .g seeds in %s\n", written, gDir.c_str());
     return 0;
 }
