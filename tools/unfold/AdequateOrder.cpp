@@ -1,44 +1,27 @@
 #include "AdequateOrder.h"
 
-int compareParikh(const uint32_t* a, size_t aSize, const uint32_t* b, size_t bSize) {
+int compareParikh(const ParikhVector& a, const ParikhVector& b) {
     size_t i = 0;
-    for (; i < aSize && i < bSize; i++) {
-        // Equal so far; the side with the smaller transition here holds one
-        // more of it than the other.
-        if (a[i] < b[i]) return 1;
-        if (a[i] > b[i]) return -1;
+    for (; i < a.size() && i < b.size(); i++) {
+        // Counts are equal for every transition before these two.
+        if (a[i].transition != b[i].transition) return a[i].transition < b[i].transition ? 1 : -1;
+        if (a[i].count != b[i].count) return a[i].count < b[i].count ? -1 : 1;
     }
-    if (i < aSize) return 1;   // a holds one more of a[i]
-    if (i < bSize) return -1;
+    if (i < a.size()) return 1;  // b has none of a[i].transition
+    if (i < b.size()) return -1;
     return 0;
 }
 
-namespace {
-
-uint32_t levelOf(uint64_t entry) { return static_cast<uint32_t>(entry >> 32); }
-
-// The transitions of the Foata level that starts at `from`; returns where it ends.
-size_t levelTransitions(const std::vector<uint64_t>& foata, size_t from, std::vector<uint32_t>& out) {
-    out.clear();
-    size_t i = from;
-    for (; i < foata.size() && levelOf(foata[i]) == levelOf(foata[from]); i++)
-        out.push_back(static_cast<uint32_t>(foata[i]));
-    return i;
+int compareSizeAndParikh(const ConfigurationKey& a, const ConfigurationKey& b) {
+    if (a.size != b.size) return a.size < b.size ? -1 : 1;
+    return compareParikh(a.parikh, b.parikh);
 }
 
-}  // namespace
-
-int compareConfigurations(const ConfigurationKey& a, const ConfigurationKey& b) {
-    if (a.size != b.size) return a.size < b.size ? -1 : 1;
-    int c = compareParikh(a.parikh.data(), a.parikh.size(), b.parikh.data(), b.parikh.size());
-    if (c) return c;
-    std::vector<uint32_t> levelA, levelB;
-    size_t i = 0, j = 0;
-    while (i < a.foata.size() && j < b.foata.size()) {
-        i = levelTransitions(a.foata, i, levelA);
-        j = levelTransitions(b.foata, j, levelB);
-        c = compareParikh(levelA.data(), levelA.size(), levelB.data(), levelB.size());
+int compareFoata(const ConfigurationKey& a, const ConfigurationKey& b) {
+    for (size_t i = 0; i < a.foata.size() && i < b.foata.size(); i++) {
+        int c = compareParikh(a.foata[i], b.foata[i]);
         if (c) return c;
     }
+    // Equal sizes and Parikh vectors: equal levels so far leave equal rests.
     return 0;
 }

@@ -5,21 +5,32 @@
 #include <cstdint>
 #include <vector>
 
-// What the total adequate order of Esparza, Roemer and Vogler looks at in a
-// configuration. Transitions are ordered by index.
-struct ConfigurationKey {
-    uint32_t size = 0;
-    std::vector<uint32_t> parikh;  // the transitions of the events, ascending: the Parikh vector
-    std::vector<uint64_t> foata;   // (level << 32 | transition) per event, ascending: the Foata normal form
+// One entry of a Parikh vector.
+struct TransitionCount {
+    uint32_t transition;
+    uint32_t count;  // > 0
 };
 
-// Parikh vectors given as ascending transition lists, compared
-// lexicographically as vectors of counts: the first transition whose counts
-// differ decides, and the smaller count comes first.
-int compareParikh(const uint32_t* a, size_t aSize, const uint32_t* b, size_t bSize);
+// A Parikh vector: the transitions that occur, ascending, with their counts.
+typedef std::vector<TransitionCount> ParikhVector;
 
-// The order: size, then Parikh vector, then the Parikh vectors of the Foata
-// levels, level by level. Total on the configurations of a safe net's unfolding.
-int compareConfigurations(const ConfigurationKey& a, const ConfigurationKey& b);
+// Parikh vectors in the lexicographic order of their counts, transitions
+// ordered by index: the first transition whose counts differ decides, and the
+// smaller count comes first.
+int compareParikh(const ParikhVector& a, const ParikhVector& b);
+
+// What the total adequate order of Esparza, Roemer and Vogler looks at in a
+// configuration: its size, then its Parikh vector, then the Parikh vectors of
+// its Foata levels, level by level. The levels are only needed when the rest
+// is equal, so they are filled in on demand.
+struct ConfigurationKey {
+    uint32_t size = 0;
+    ParikhVector parikh;
+    std::vector<ParikhVector> foata;  // empty until filled in
+};
+
+// Size and Parikh vector only; 0 means the Foata levels must decide.
+int compareSizeAndParikh(const ConfigurationKey& a, const ConfigurationKey& b);
+int compareFoata(const ConfigurationKey& a, const ConfigurationKey& b);
 
 #endif

@@ -6,6 +6,7 @@
 
 #include "AdequateOrder.h"
 #include "CoRelation.h"
+#include "EventSet.h"
 #include "driver/Format.h"
 
 namespace {
@@ -17,86 +18,88 @@ const uint32_t NoIndex = UINT32_MAX;
 // configuration.
 struct Extension {
     uint32_t transition = 0;
-    std::vector<uint32_t> preset;   // conditions, ascending
-    uint32_t level = 0;             // Foata level of the event itself
+    std::vector<uint32_t> preset;  // conditions, ascending
+    uint32_t level = 0;            // Foata level of the event itself
+    EventSet past;                 // the local configuration without the event
     ConfigurationKey key;
-    // The final marking as a change to the initial one: the places that lost
-    // their token, NoIndex, the places that gained one; both ascending.
-    std::vector<uint32_t> change;
+    uint64_t markingHash = 0;      // of the final marking's change to the initial one
 };
+
+class Unfolder;
 
 struct LaterExtension {
-    bool operator()(const Extension* a, const Extension* b) const {
-        return compareConfigurations(a->key, b->key) > 0;
-    }
+    Unfolder* unfolder;
+    bool operator()(Extension* a, Extension* b) const;
 };
-
-struct WordsHash {
-    size_t operator()(const std::vector<uint32_t>& words) const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t w : words) h = (h ^ w) * 1099511628211ull;
-        return static_cast<size_t>(h);
-    }
-};
-
-// Sorted a and b lose the elements they share.
-void cancelCommon(std::vector<uint32_t>& a, std::vector<uint32_t>& b) {
-    std::vector<uint32_t> onlyA, onlyB;
-    std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(onlyA));
-    std::set_difference(b.begin(), b.end(), a.begin(), a.end(), std::back_inserter(onlyB));
-    a.swap(onlyA);
-    b.swap(onlyB);
-}
 
 class Unfolder {
 public:
-    Unfolder(const StgNet& net, Unfolding& prefix) : net(net), prefix(prefix) {}
+    Unfolder(const StgNet& net, Unfolding& prefix) : net(net), prefix(prefix), queue(LaterExtension{this}) {}
     ~Unfolder() {
         for (; !queue.empty(); queue.pop()) delete queue.top();
     }
     bool run(std::string& problem);
+    int compare(Extension& a, Extension& b);
 
 private:
     const StgNet& net;
     Unfolding& prefix;
     std::vector<std::vector<uint32_t>> consumers;  // per place: the transitions it feeds
+    std::vector<uint64_t> placeHash;               // a random word per place
+    std::vector<uint64_t> transitionHash;          // how firing changes the marking hash
     std::vector<uint32_t> level;                   // per event: its Foata level
-    // Only conditions that may be extended, the postsets of non-cut-off
-    // events and the initial cut, get a co index; live[p] lists those of place p.
+    std::vector<EventSet> localConfiguration;      // per event, itself included; empty for cut-offs
+    // Only conditions that may be extended, the initial cut and the postsets
+    // of non-cut-off events, get a co index; live[p] lists those of place p.
     CoRelation co;
     std::vector<uint32_t> coIndex;                 // per condition, NoIndex if none
     std::vector<uint32_t> conditionAt;             // per co index; ascending like the co indices
     std::vector<std::vector<uint32_t>> live;       // per place: co indices, ascending
     std::vector<std::vector<uint32_t>> cutOffsInto;  // per place: cut-offs with it in their postset
     std::priority_queue<Extension*, std::vector<Extension*>, LaterExtension> queue;
-    std::unordered_map<std::vector<uint32_t>, uint32_t, WordsHash> eventOfChange;  // non-cut-off events
-    std::vector<uint32_t> eventStamp, conditionStamp;
-    uint32_t stamp = 0;
+    std::unordered_multimap<uint64_t, uint32_t> eventOfHash;  // non-cut-off events by marking hash
     std::string failure;
+    // Scratch space, all zero between uses.
+    std::vector<uint32_t> countOf;                 // per transition
+    std::vector<int64_t> tokenChange;              // per place
+    std::vector<uint32_t> touched;
     // Search state of findExtensions.
     std::vector<std::vector<uint32_t>> candidates;
     std::vector<uint32_t> chosen;
 
-    void addConditions(uint32_t producer, const std::vector<uint32_t>& places, std::vector<uint32_t>* created);
+    void addConditions(uint32_t producer, const std::vector<uint32_t>& places, std::vector<uint32_t>& created);
     void makeLive(const std::vector<uint32_t>& conditions, const std::vector<uint64_t>& row);
     bool concurrentWithAll(uint32_t index, const std::vector<uint32_t>& conditions) const;
     bool checkSecondToken(uint32_t transition, const std::vector<uint32_t>& preset);
+    void notSafe(uint32_t transition, uint32_t place);
     void findExtensions(uint32_t index);
     void choose(uint32_t transition, size_t j);
     void queueExtension(uint32_t transition);
-    bool addEvent(const Extension& x);
-    void notSafe(uint32_t transition, uint32_t place);
+    void parikhOf(const EventSet& events, uint32_t extra, ParikhVector& parikh);
+    void fillFoata(Extension& x);
+    bool sameMarking(const ParikhVector& a, const ParikhVector& b);
+    void findCorrespondent(const Extension& x, PrefixEvent& event);
+    bool addEvent(Extension& x);
 };
 
-void Unfolder::addConditions(uint32_t producer, const std::vector<uint32_t>& places, std::vector<uint32_t>* created) {
+bool LaterExtension::operator()(Extension* a, Extension* b) const { return unfolder->compare(*a, *b) > 0; }
+
+int Unfolder::compare(Extension& a, Extension& b) {
+    int c = compareSizeAndParikh(a.key, b.key);
+    if (c) return c;
+    fillFoata(a);
+    fillFoata(b);
+    return compareFoata(a.key, b.key);
+}
+
+void Unfolder::addConditions(uint32_t producer, const std::vector<uint32_t>& places, std::vector<uint32_t>& created) {
     for (uint32_t p : places) {
         PrefixCondition c;
         c.place = p;
         c.producer = producer;
-        if (created) created->push_back(static_cast<uint32_t>(prefix.conditions.size()));
+        created.push_back(static_cast<uint32_t>(prefix.conditions.size()));
         prefix.conditions.push_back(c);
         coIndex.push_back(NoIndex);
-        conditionStamp.push_back(0);
     }
 }
 
@@ -166,7 +169,7 @@ void Unfolder::choose(uint32_t transition, size_t j) {
     }
     for (uint32_t d : candidates[j]) {
         bool fits = true;
-        for (uint32_t x : chosen) fits = fits && co.test(x, d);
+        for (size_t k = 0; k < chosen.size() && fits; k++) fits = co.test(chosen[k], d);
         if (!fits) continue;
         chosen.push_back(d);
         choose(transition, j + 1);
@@ -174,100 +177,125 @@ void Unfolder::choose(uint32_t transition, size_t j) {
     }
 }
 
-// Builds the extension of the chosen co indices: its local configuration is
-// walked once for the size, Parikh vector, Foata levels and final marking.
+// The Parikh vector of the events, plus one occurrence of `extra` unless it is NoIndex.
+void Unfolder::parikhOf(const EventSet& events, uint32_t extra, ParikhVector& parikh) {
+    auto count = [this](uint32_t t) {
+        if (!countOf[t]++) touched.push_back(t);
+    };
+    events.forEach([&](uint32_t e) { count(prefix.events[e].transition); });
+    if (extra != NoIndex) count(extra);
+    if (touched.size() * 8 < countOf.size()) {
+        std::sort(touched.begin(), touched.end());
+    } else {
+        touched.clear();
+        for (uint32_t t = 0; t < countOf.size(); t++)
+            if (countOf[t]) touched.push_back(t);
+    }
+    parikh.clear();
+    for (uint32_t t : touched) {
+        parikh.push_back(TransitionCount{t, countOf[t]});
+        countOf[t] = 0;
+    }
+    touched.clear();
+}
+
+void Unfolder::fillFoata(Extension& x) {
+    if (!x.key.foata.empty()) return;
+    std::vector<EventSet> levels(x.level);
+    x.past.forEach([&](uint32_t e) { levels[level[e] - 1].appendLarger(e); });
+    x.key.foata.resize(x.level);
+    for (uint32_t i = 0; i + 1 < x.level; i++) parikhOf(levels[i], NoIndex, x.key.foata[i]);
+    x.key.foata[x.level - 1].push_back(TransitionCount{x.transition, 1});
+}
+
+// Queues the extension by the chosen co indices. Its local configuration is
+// the union of those of the preset's producers.
 void Unfolder::queueExtension(uint32_t transition) {
     Extension* x = new Extension;
     x->transition = transition;
     for (uint32_t d : chosen) x->preset.push_back(conditionAt[d]);
     std::sort(x->preset.begin(), x->preset.end());
-    stamp++;
-    std::vector<uint32_t> past, stack;
     for (uint32_t b : x->preset) {
         uint32_t f = prefix.conditions[b].producer;
-        if (f) x->level = std::max(x->level, level[f - 1]);
-        if (f && eventStamp[f - 1] != stamp) {
-            eventStamp[f - 1] = stamp;
-            stack.push_back(f - 1);
-        }
+        if (!f) continue;
+        x->level = std::max(x->level, level[f - 1]);
+        x->past.unite(localConfiguration[f - 1]);
     }
     x->level++;
-    while (!stack.empty()) {
-        uint32_t e = stack.back();
-        stack.pop_back();
-        past.push_back(e);
-        for (uint32_t b : prefix.events[e].preset) {
-            uint32_t f = prefix.conditions[b].producer;
-            if (f && eventStamp[f - 1] != stamp) {
-                eventStamp[f - 1] = stamp;
-                stack.push_back(f - 1);
-            }
-        }
-    }
-    x->key.size = static_cast<uint32_t>(past.size()) + 1;
-    x->key.parikh.push_back(transition);
-    x->key.foata.push_back(static_cast<uint64_t>(x->level) << 32 | transition);
-    for (uint32_t e : past) {
-        x->key.parikh.push_back(prefix.events[e].transition);
-        x->key.foata.push_back(static_cast<uint64_t>(level[e]) << 32 | prefix.events[e].transition);
-    }
-    std::sort(x->key.parikh.begin(), x->key.parikh.end());
-    std::sort(x->key.foata.begin(), x->key.foata.end());
-
-    std::vector<uint32_t> lost, gained(net.postset[transition]);
-    past.push_back(NoIndex);  // stands for the extension itself
-    for (uint32_t e : past) {
-        const std::vector<uint32_t>& pre = e == NoIndex ? x->preset : prefix.events[e].preset;
-        for (uint32_t b : pre) {
-            conditionStamp[b] = stamp;
-            if (!prefix.conditions[b].producer) lost.push_back(prefix.conditions[b].place);
-        }
-    }
-    past.pop_back();
-    for (uint32_t e : past)
-        for (uint32_t c : prefix.events[e].postset)
-            if (conditionStamp[c] != stamp) gained.push_back(prefix.conditions[c].place);
-    std::sort(lost.begin(), lost.end());
-    std::sort(gained.begin(), gained.end());
-    cancelCommon(lost, gained);
-    x->change = lost;
-    x->change.push_back(NoIndex);
-    x->change.insert(x->change.end(), gained.begin(), gained.end());
+    x->key.size = x->past.count() + 1;
+    parikhOf(x->past, transition, x->key.parikh);
+    for (const TransitionCount& tc : x->key.parikh) x->markingHash += tc.count * transitionHash[tc.transition];
     queue.push(x);
 }
 
-bool Unfolder::addEvent(const Extension& x) {
+// The marking equation: equal Parikh vectors up to firings that cancel out.
+bool Unfolder::sameMarking(const ParikhVector& a, const ParikhVector& b) {
+    auto add = [this](const ParikhVector& x, int64_t sign) {
+        for (const TransitionCount& tc : x) {
+            for (uint32_t p : net.postset[tc.transition]) {
+                if (!tokenChange[p]) touched.push_back(p);
+                tokenChange[p] += sign * tc.count;
+            }
+            for (uint32_t p : net.preset[tc.transition]) {
+                if (!tokenChange[p]) touched.push_back(p);
+                tokenChange[p] -= sign * tc.count;
+            }
+        }
+    };
+    add(a, 1);
+    add(b, -1);
+    bool same = true;
+    for (uint32_t p : touched) {
+        same = same && tokenChange[p] == 0;
+        tokenChange[p] = 0;
+    }
+    touched.clear();
+    return same;
+}
+
+// A cut-off has the final marking of the initial configuration or of an earlier,
+// hence smaller, event; only the first event of each marking is kept.
+void Unfolder::findCorrespondent(const Extension& x, PrefixEvent& event) {
+    if (x.markingHash == 0 && sameMarking(x.key.parikh, ParikhVector())) {
+        event.cutOff = true;
+        return;
+    }
+    auto range = eventOfHash.equal_range(x.markingHash);
+    ParikhVector other;
+    for (auto it = range.first; it != range.second; ++it) {
+        parikhOf(localConfiguration[it->second], NoIndex, other);
+        if (sameMarking(x.key.parikh, other)) {
+            event.cutOff = true;
+            event.correspondent = it->second + 1;
+            return;
+        }
+    }
+}
+
+bool Unfolder::addEvent(Extension& x) {
     if (!checkSecondToken(x.transition, x.preset)) return false;
     uint32_t e = static_cast<uint32_t>(prefix.events.size());
     PrefixEvent event;
     event.transition = x.transition;
     event.preset = x.preset;
-    if (x.change.size() == 1) {
-        event.cutOff = true;  // back to the initial marking
-    } else {
-        auto found = eventOfChange.find(x.change);
-        if (found != eventOfChange.end()) {
-            event.cutOff = true;
-            event.correspondent = found->second + 1;
-        } else {
-            eventOfChange.emplace(x.change, e);
-        }
-    }
+    findCorrespondent(x, event);
+    addConditions(e + 1, net.postset[x.transition], event.postset);
+    for (uint32_t b : x.preset) prefix.conditions[b].consumers.push_back(e);
     prefix.events.push_back(event);
     level.push_back(x.level);
-    eventStamp.push_back(0);
-    for (uint32_t b : x.preset) prefix.conditions[b].consumers.push_back(e);
-    std::vector<uint32_t> created;
-    addConditions(e + 1, net.postset[x.transition], &created);
-    prefix.events[e].postset = created;
+    localConfiguration.emplace_back();
     if (event.cutOff) {
         prefix.cutOffCount++;
         for (uint32_t p : net.postset[x.transition]) cutOffsInto[p].push_back(e);
         return true;
     }
+    eventOfHash.emplace(x.markingHash, e);
+    localConfiguration[e].swap(x.past);
+    localConfiguration[e].appendLarger(e);
     std::vector<uint64_t> row;
     co.copyRow(coIndex[x.preset[0]], row);
     for (size_t k = 1; k < x.preset.size(); k++) co.intersectRow(coIndex[x.preset[k]], row);
+    const std::vector<uint32_t>& created = prefix.events[e].postset;
     makeLive(created, row);
     // A cut-off's postset is not extendable, so it is checked against new conditions here.
     for (uint32_t c : created)
@@ -282,18 +310,35 @@ bool Unfolder::addEvent(const Extension& x) {
 
 bool Unfolder::run(std::string& problem) {
     uint32_t places = static_cast<uint32_t>(net.places.size());
+    uint32_t transitions = static_cast<uint32_t>(net.transitions.size());
     consumers.assign(places, std::vector<uint32_t>());
     live.assign(places, std::vector<uint32_t>());
     cutOffsInto.assign(places, std::vector<uint32_t>());
-    for (uint32_t t = 0; t < net.transitions.size(); t++) {
+    countOf.assign(transitions, 0);
+    tokenChange.assign(places, 0);
+    uint64_t seed = 0x9e3779b97f4a7c15ull;
+    for (uint32_t p = 0; p < places; p++) {
+        // splitmix64: a fixed sequence keeps the run deterministic.
+        uint64_t z = (seed += 0x9e3779b97f4a7c15ull);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        placeHash.push_back(z ^ (z >> 31));
+    }
+    for (uint32_t t = 0; t < transitions; t++) {
         if (net.preset[t].empty()) {
             assignFormatted(problem, "transition %s has no input place", net.transitions[t].c_str());
             return false;
         }
-        for (uint32_t p : net.preset[t]) consumers[p].push_back(t);
+        uint64_t h = 0;
+        for (uint32_t p : net.preset[t]) {
+            consumers[p].push_back(t);
+            h -= placeHash[p];
+        }
+        for (uint32_t p : net.postset[t]) h += placeHash[p];
+        transitionHash.push_back(h);
     }
     std::vector<uint32_t> initial;
-    addConditions(0, net.initialMarking, &initial);
+    addConditions(0, net.initialMarking, initial);
     makeLive(initial, std::vector<uint64_t>());
     for (uint32_t c : initial) findExtensions(coIndex[c]);
     while (!queue.empty()) {

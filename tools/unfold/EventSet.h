@@ -1,0 +1,32 @@
+#ifndef VEXIL_UNFOLD_EVENTSET_H
+#define VEXIL_UNFOLD_EVENTSET_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// A set of small numbers as its non-zero 64-bit words: bit i of word i >> 6.
+// words[k] is the position of bits[k]; positions ascend. Suits both the small
+// and the long local configurations of a prefix.
+class EventSet {
+public:
+    std::vector<uint32_t> words;
+    std::vector<uint64_t> bits;
+
+    bool empty() const { return words.empty(); }
+    void swap(EventSet& other) {
+        words.swap(other.words);
+        bits.swap(other.bits);
+    }
+    uint32_t count() const;
+    // i must exceed every member.
+    void appendLarger(uint32_t i);
+    void unite(const EventSet& other);
+    template <class Visit>
+    void forEach(Visit visit) const {
+        for (size_t k = 0; k < words.size(); k++)
+            for (uint64_t w = bits[k]; w; w &= w - 1) visit((words[k] << 6) + __builtin_ctzll(w));
+    }
+};
+
+#endif
