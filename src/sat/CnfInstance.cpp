@@ -71,25 +71,25 @@ void CnfInstance::addRawClause(const LiteralList& list, ClauseGroup g) {
 }
 
 void CnfInstance::addClause(const LiteralList& list, ClauseGroup g) {
-    LiteralList clause(list);
+    normalised = list;
     uint32_t trueCount, falseCount;
-    normaliseClause(clause, trueCount, falseCount);
-    if (trueCount > 0 || hasComplementaryPair(clause)) return;
-    removeRepeats(clause);
-    addRawClause(clause, g);
+    normaliseClause(normalised, trueCount, falseCount);
+    if (trueCount > 0 || hasComplementaryPair(normalised)) return;
+    removeRepeats(normalised);
+    addRawClause(normalised, g);
 }
 
 void CnfInstance::addUnit(Literal a, ClauseGroup g) {
-    LiteralList clause(1);
-    clause.append(a);
-    addClause(clause, g);
+    shortClause.clear();
+    shortClause.append(a);
+    addClause(shortClause, g);
 }
 
 void CnfInstance::addBinary(Literal a, Literal b, ClauseGroup g) {
-    LiteralList clause(2);
-    clause.append(a);
-    clause.append(b);
-    addClause(clause, g);
+    shortClause.clear();
+    shortClause.append(a);
+    shortClause.append(b);
+    addClause(shortClause, g);
 }
 
 void CnfInstance::addImplication(Literal a, Literal b, ClauseGroup g) { addBinary(~a, b, g); }

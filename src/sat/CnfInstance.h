@@ -81,6 +81,8 @@ private:
     uint32_t poolNext = 0;
     SatSolver* backEnd;  // owned
     GrowableArray<int> rawLiterals;  // scratch of addRawClause
+    LiteralList normalised;          // scratch of addClause
+    LiteralList shortClause;         // scratch of addUnit and addBinary
 
     void allocateStandingGroups();
     void destroyVariableGroups();

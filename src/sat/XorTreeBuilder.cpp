@@ -70,9 +70,12 @@ void intersect(const ElementList& a, const ElementList& b, ElementList& out) {
 
 struct ElementsHash {
     size_t operator()(const ElementList* list) const {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t e : *list) h = (h ^ e) * 1099511628211ull;
-        return static_cast<size_t>(h ^ (h >> 29));
+        uint64_t h = list->count;
+        for (uint32_t e : *list) {
+            h = (h ^ e) * 0x9E3779B97F4A7C15ull;
+            h ^= h >> 29;
+        }
+        return static_cast<size_t>(h);
     }
 };
 struct ElementsEqual {
