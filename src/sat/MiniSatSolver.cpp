@@ -75,7 +75,12 @@ SolveResult MiniSatSolver::solve() try {
     for (uint32_t i = 0; i < kept; i++)
         assumptions.push(mkLit(variables[(units[i] >> 1) - 1].engineVariable - 1, units[i] & 1));
 
-    bool preprocess = numClauses() <= PreprocessingLimit;
+    // Each engine preprocesses its formula once, at its first solve. Preprocessing
+    // again at every solve of an enumeration would rescan, for every new blocking
+    // clause, all clauses that share a variable with it: on real controllers that
+    // made backward subsumption take over 99% of the run.
+    bool preprocess = !engineSimplified && numClauses() <= PreprocessingLimit;
+    engineSimplified = true;
     solves++;
     return engine->solve(assumptions, preprocess, false) ? SolveSatisfiable : SolveUnsatisfiable;
 } ENGINE_OUT_OF_MEMORY
@@ -98,6 +103,7 @@ void MiniSatSolver::deleteGroup(int group) {
 void MiniSatSolver::rebuildEngine() {
     delete engine;
     engine = newEngine();
+    engineSimplified = false;
     rebuilds++;
     for (uint32_t i = 0; i < variables.count; i++) {
         variables[i].engineVariable = 0;
@@ -113,5 +119,6 @@ void MiniSatSolver::rebuildEngine() {
 void MiniSatSolver::reset() {
     delete engine;
     engine = newEngine();
+    engineSimplified = false;
     ClauseStoreSolver::reset();
 }

@@ -36,6 +36,7 @@ private:
     Minisat::SimpSolver* engine;  // owned
     unsigned rebuilds = 0;
     unsigned solves = 0;
+    bool engineSimplified = false;  // the current engine has run its preprocessing
     GrowableArray<int> units;  // scratch of solve
 
     void createEngineVariable(int variable);

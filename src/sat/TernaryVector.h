@@ -24,10 +24,13 @@ public:
         else clear(2 * i + 1);
     }
     // Every position that is not any here has the same value (0, 1 or any) in b.
+    // Byte-wise: in each byte, the even bits are the any bits of four positions.
     bool covers(const TernaryVector& b) const {
-        for (uint32_t i = 0; i < positions(); i++) {
-            if (isAny(i)) continue;
-            if (b.isAny(i) || b.valueAt(i) != valueAt(i)) return false;
+        uint32_t n = storageBytes();
+        for (uint32_t k = 0; k < n; k++) {
+            unsigned fixed = ~bytes[k] & 0x55u;
+            fixed |= fixed << 1;
+            if ((bytes[k] ^ b.bytes[k]) & fixed) return false;
         }
         return true;
     }

@@ -2,6 +2,7 @@
 #define VEXIL_UTIL_GROWABLEARRAY_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 
