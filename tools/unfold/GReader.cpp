@@ -128,7 +128,10 @@ bool GParser::parse(const std::string& text) {
         } else if (head.compare(0, 8, ".marking") == 0) {
             marking = " " + head.substr(8);
             for (size_t i = 1; i < line.words.size(); i++) marking += " " + line.words[i];
-            if (marking.find('}') != std::string::npos) readMarking(marking, line.number);
+            // Only a "{" with no "}" yet goes on to the next lines.
+            bool opened = marking.find_first_not_of(' ') != std::string::npos &&
+                          marking[marking.find_first_not_of(' ')] == '{';
+            if (!opened || marking.find('}') != std::string::npos) readMarking(marking, line.number);
             else markingLine = line.number;
         } else if (head != ".model" && head != ".name" && head != ".inputs" && head != ".outputs" &&
                    head != ".internal" && head != ".dummy" && head != ".capacity" && head != ".initial") {

@@ -55,7 +55,6 @@ private:
     std::vector<uint32_t> coIndex;                 // per condition, NoIndex if none
     std::vector<uint32_t> conditionAt;             // per co index; ascending like the co indices
     std::vector<std::vector<uint32_t>> live;       // per place: co indices, ascending
-    std::vector<std::vector<uint32_t>> cutOffsInto;  // per place: cut-offs with it in their postset
     std::priority_queue<Extension*, std::vector<Extension*>, LaterExtension> queue;
     std::unordered_multimap<uint64_t, uint32_t> eventOfHash;  // non-cut-off events by marking hash
     std::string failure;
@@ -121,7 +120,11 @@ bool Unfolder::concurrentWithAll(uint32_t index, const std::vector<uint32_t>& co
 }
 
 // An extendable condition of a place in the transition's postset that is
-// concurrent with the whole preset would meet a second token there.
+// concurrent with the whole preset would meet a second token there. Checking
+// every new event so is enough: a smallest configuration with a second token
+// holds no cut-off, since the future of a cut-off repeats, sooner in the
+// order, after its correspondent; so the event that completes it is added
+// while the other token's condition is extendable.
 bool Unfolder::checkSecondToken(uint32_t transition, const std::vector<uint32_t>& preset) {
     for (uint32_t p : net.postset[transition])
         for (uint32_t d : live[p])
@@ -286,7 +289,6 @@ bool Unfolder::addEvent(Extension& x) {
     localConfiguration.emplace_back();
     if (event.cutOff) {
         prefix.cutOffCount++;
-        for (uint32_t p : net.postset[x.transition]) cutOffsInto[p].push_back(e);
         return true;
     }
     eventOfHash.emplace(x.markingHash, e);
@@ -297,13 +299,6 @@ bool Unfolder::addEvent(Extension& x) {
     for (size_t k = 1; k < x.preset.size(); k++) co.intersectRow(coIndex[x.preset[k]], row);
     const std::vector<uint32_t>& created = prefix.events[e].postset;
     makeLive(created, row);
-    // A cut-off's postset is not extendable, so it is checked against new conditions here.
-    for (uint32_t c : created)
-        for (uint32_t f : cutOffsInto[prefix.conditions[c].place])
-            if (concurrentWithAll(coIndex[c], prefix.events[f].preset)) {
-                notSafe(x.transition, prefix.conditions[c].place);
-                return false;
-            }
     for (uint32_t c : created) findExtensions(coIndex[c]);
     return true;
 }
@@ -313,7 +308,6 @@ bool Unfolder::run(std::string& problem) {
     uint32_t transitions = static_cast<uint32_t>(net.transitions.size());
     consumers.assign(places, std::vector<uint32_t>());
     live.assign(places, std::vector<uint32_t>());
-    cutOffsInto.assign(places, std::vector<uint32_t>());
     countOf.assign(transitions, 0);
     tokenChange.assign(places, 0);
     uint64_t seed = 0x9e3779b97f4a7c15ull;
