@@ -36,7 +36,7 @@ bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const E
 
 }  // namespace
 
-void DeadlockFilter(Prefix& prefix, ReductionList& result) {
+void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber) {
     GrowableArray<EventList*> eventsOf;
     eventsByTransition(prefix, true, eventsOf);
     GrowableArray<CutOffState> saved(prefix.eventCount());
@@ -46,7 +46,7 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result) {
         e->cutOff = CutOffState();
     }
 
-    DeadlockChecker* checker = new DeadlockChecker(prefix, 1);
+    DeadlockChecker* checker = new DeadlockChecker(prefix, solverNumber);
     checker->build(checker->cnf().groupId(0));
     EventList supply, configuration;
     BitSet past;
@@ -84,7 +84,7 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result) {
     eventsOf.clearOwned();
 }
 
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result) {
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber) {
     result.clearOwned();
     ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
     deadTransitions(prefix, dead);
@@ -96,7 +96,7 @@ void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result) {
         single.clear();
         single.append(t);
         if (reachesInput(single, net)) continue;
-        ReductionSearch search(prefix, t, *relation);
+        ReductionSearch search(prefix, t, *relation, solverNumber);
         ReductionList* found = search.run();
         result.appendAll(*found);
         delete found;

@@ -6,7 +6,8 @@
 // The whole computation: relation, one search per transition that may be
 // delayed, ordering, deadlock filter and the count line. result is emptied and
 // filled with owned records; dead receives the transitions without events.
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result);
+// vexil uses solver number 1; other engines serve comparisons.
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber = 1);
 
 // By delayed transition, then kind, then set size, then members by number.
 int reductionOrder(const Reduction* a, const Reduction* b);
@@ -14,6 +15,6 @@ int reductionOrder(const Reduction* a, const Reduction* b);
 // Removes, keeping the order of the rest, every record under which an event of
 // the delayed transition can wait for ever. Cut-off states are detached for the
 // pass and restored afterwards.
-void DeadlockFilter(Prefix& prefix, ReductionList& result);
+void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber = 1);
 
 #endif

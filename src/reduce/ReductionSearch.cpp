@@ -44,11 +44,12 @@ void markedFlag(const Prefix& prefix, Reduction& record) {
     }
 }
 
-ReductionSearch::ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation)
+ReductionSearch::ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation,
+                                 unsigned solverNumber)
     : prefix(prefix),
       t(t),
       candidates(relation.nodeOf(t)->neighbours),
-      instance(1),
+      instance(solverNumber),
       choiceGroup(0),
       tree(instance, 0),  // "CR" is the first variable group after every reset
       marking(LiteralUninitialized) {

@@ -15,7 +15,9 @@ typedef GrowableArray<Reduction*> ReductionList;  // owns its records
 // becomes one record; the caller owns the list and its records.
 class ReductionSearch {
 public:
-    ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation);
+    // vexil uses solver number 1; other engines serve comparisons.
+    ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation,
+                    unsigned solverNumber = 1);
     ~ReductionSearch();
     ReductionSearch(const ReductionSearch&) = delete;
     ReductionSearch& operator=(const ReductionSearch&) = delete;
