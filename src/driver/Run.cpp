@@ -9,6 +9,17 @@ static const char* const UsageText =
     "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil prefix.mci\n\n"
     "The list of valid concurrency reductions is printed to the standard output.\n";
 
+// Records first, then the bit set and the list, then the net and the prefix.
+static void release(Prefix* prefix, BitSet& dead, ReductionList* reductions) {
+    if (reductions) {
+        reductions->clearOwned();
+        delete reductions;
+    }
+    dead.release();
+    delete prefix->net;
+    delete prefix;
+}
+
 int runVexil(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(UsageText, stdout);
@@ -16,28 +27,16 @@ int runVexil(int argc, char** argv) {
     }
     installMemoryExhaustionHandler();
     Prefix* prefix = loadPrefix(argv[1]);
+    BitSet dead;
     if (ErrorLevel >= 2) {
-        delete prefix->net;
-        delete prefix;
+        release(prefix, dead, nullptr);
         return 2;
     }
 
-    BitSet dead;
     ReductionList* reductions = new ReductionList();
     findValidReductions(*prefix, dead, *reductions);
-    if (ErrorLevel >= 2) {
-        reductions->clearOwned();
-        dead.release();
-        delete reductions;
-        delete prefix->net;
-        delete prefix;
-        return ErrorLevel;
-    }
-    for (const Reduction* r : *reductions) std::printf("%s\n", toText(*r).c_str());
-    reductions->clearOwned();
-    dead.release();
-    delete reductions;
-    delete prefix->net;
-    delete prefix;
+    if (ErrorLevel < 2)
+        for (const Reduction* r : *reductions) std::printf("%s\n", toText(*r).c_str());
+    release(prefix, dead, reductions);
     return ErrorLevel;
 }
