@@ -40,6 +40,11 @@ class Corpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, MatchesExpectations) {
     const std::string base = corpusDirectory() + "/" + GetParam();
+#ifdef VEXIL_SANITIZED
+    // The largest controllers take over ten minutes each under the sanitizers;
+    // the normal build checks them, the sanitized one the rest.
+    if (readFile(base + ".mci").size() > 16384) GTEST_SKIP() << "large controller, checked in the normal build";
+#endif
     RunResult r = runProgram(VEXIL_BINARY, {base + ".mci"});
     const std::string xorText = R"(\n XOR set tree: nodes=\d+, optimised/non-optimised weight=\d+/\d+=\d+\.\d\d\n)";
     std::regex xorLine(xorText);
