@@ -23,8 +23,9 @@ struct HandCase {
     int status;
 };
 
-// One event per transition, each consuming its own initial condition unless listed together.
-PrefixBuilder twoConcurrentOutputs() {
+// One event per transition, each consuming its own initial condition unless
+// listed together. w's event may be a cut-off with the given correspondent.
+PrefixBuilder twoConcurrentOutputs(bool wIsCutOff = false, uint32_t correspondent = 0) {
     PrefixBuilder b;
     b.places({"p1", "p2", "p3", "p4"}).transitions({"O.u+", "O.w+"});
     uint32_t u = b.event("O.u+"), w = b.event("O.w+");
@@ -32,6 +33,7 @@ PrefixBuilder twoConcurrentOutputs() {
     b.initial("p2", {w});
     b.condition("p3", u, {});
     b.condition("p4", w, {});
+    if (wIsCutOff) b.cutOff(w, correspondent);
     return b;
 }
 
@@ -132,6 +134,12 @@ PrefixBuilder sequence() {
 std::vector<HandCase> handCases() {
     return {
         {"two concurrent outputs", twoConcurrentOutputs(), "O.w+ --> O.u+\nO.u+ --> O.w+\n", "", 1, 2, 2, 0},
+        // After w the implied place holds one token more than initially, in
+        // either direction: no reduction passes the comparison at the cut-off.
+        {"cut-off with the initial configuration", twoConcurrentOutputs(true, 0), "", "", 1, 2, 0, 0},
+        // Such a cut-off has nothing to be compared with, and adds no condition.
+        {"cut-off without correspondent", twoConcurrentOutputs(true, 0xFFFFFFFFu), "O.w+ --> O.u+\nO.u+ --> O.w+\n", "", 1,
+         2, 2, 0},
         {"w and v in conflict", conflictingPair(), "{O.w+,O.v+} --> O.u+\nO.u+ --> O.w+\nO.u+ --> O.v+\n", "", 2, 3,
          3, 0},
         {"order by transition, size, members", sizesAndMembers(),
