@@ -10,6 +10,7 @@
 #               than one the campaign goes on past findings and collects them all
 # FUZZ_BUILD    build directory (default build-fuzz)
 # FUZZ_KEEP=1   merge the grown corpus, minimised, into tools/fuzz/corpus/TARGET
+# FUZZ_OPTIONS  further libFuzzer options, such as -max_len=8192 (the last one wins)
 set -uo pipefail
 cd "$(dirname "$0")/../.."
 root=$PWD
@@ -67,6 +68,8 @@ for t in "${targets[@]}"; do
   log=$build/$t.log
   options=(-max_total_time="$duration" -max_len="${maxLenOf[$t]}" -timeout="${timeoutOf[$t]}"
            -rss_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 -artifact_prefix="$findings/")
+  read -r -a extra <<<"${FUZZ_OPTIONS:-}"
+  options+=("${extra[@]}")
   if [ "$workers" -gt 1 ]; then
     options+=(-fork="$workers" -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1)
   fi
