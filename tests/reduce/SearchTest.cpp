@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "PrefixTestSupport.h"
+#include "reduce/FindReductions.h"
+#include "reduce/ReductionSearch.h"
+
+namespace {
+
+// Transitions t, s and r with two events each, all on initial conditions:
+// countParities looks only at the events' transitions.
+PrefixBuilder twoEventsEach() {
+    PrefixBuilder b;
+    b.places({"p"}).transitions({"O.t+", "O.s+", "O.r+"});
+    for (const char* t : {"O.t+", "O.t+", "O.s+", "O.s+", "O.r+", "O.r+"}) b.initial("p", {b.event(t)});
+    return b;
+}
+
+struct ParityCase {
+    const char* what;
+    std::vector<uint32_t> configuration;  // event numbers: e1 e2 of t, e3 e4 of s, e5 e6 of r
+    std::vector<const char*> candidates;
+    bool pi;
+    std::vector<uint32_t> odd;  // positions of Q(K)
+};
+
+TEST(CountParities, TogglesPerCandidateAndForTOnlyWhenTIsNoCandidate) {
+    const ParityCase cases[] = {
+        {"empty configuration", {}, {"O.s+", "O.r+"}, false, {}},
+        {"one event of t", {1}, {"O.s+"}, true, {}},
+        {"two events of t cancel", {1, 2, 3}, {"O.s+"}, false, {0}},
+        {"two events of a candidate cancel", {1, 3, 4, 5}, {"O.s+", "O.r+"}, true, {1}},
+        {"t as candidate counts in Q, never in pi", {1, 3}, {"O.t+", "O.s+"}, false, {0, 1}},
+        {"t twice as candidate", {1, 2, 3}, {"O.t+", "O.s+"}, false, {1}},
+        {"other transitions are ignored", {5, 6, 3}, {"O.s+"}, false, {0}},
+    };
+    LoadedPrefix p(twoEventsEach());
+    const uint32_t group = 3;
+    for (const ParityCase& c : cases) {
+        std::vector<ConcurrencyNode> nodes(c.candidates.size());
+        GrowableArray<ConcurrencyNode*> candidates;
+        for (size_t i = 0; i < nodes.size(); i++) {
+            nodes[i].transition = p.transition(c.candidates[i]);
+            nodes[i].index = nodes[i].transition->number - 1;
+            candidates.append(&nodes[i]);
+        }
+        EventList configuration;
+        for (uint32_t n : c.configuration) configuration.append(p.event(n));
+        LiteralList odd;
+        odd.append(LiteralTrue);  // emptied first
+        EXPECT_EQ(countParities(configuration, p.transition("O.t+"), candidates, group, odd), c.pi) << c.what;
+        ASSERT_EQ(odd.count, c.odd.size()) << c.what;
+        for (uint32_t i = 0; i < odd.count; i++) EXPECT_EQ(odd[i], makeLiteral(group, c.odd[i])) << c.what;
+    }
+}
+
+// u is concurrent with w only; z follows u and consumes w's condition, so the
+// maximal configuration {u, z} holds u without w. The other events are
+// cut-offs of every kind, unrelated to u, w and z.
+PrefixBuilder starvedWithCutOffs() {
+    PrefixBuilder b;
+    b.places({"p1", "p2", "p3", "p4", "p5", "p6", "p7", "p8"})
+        .transitions({"O.u+", "O.w+", "O.z+", "O.a+", "O.b+", "O.c+"});
+    uint32_t u = b.event("O.u+"), w = b.event("O.w+"), z = b.event("O.z+");
+    uint32_t a = b.event("O.a+"), bb = b.event("O.b+"), c = b.event("O.c+");
+    b.initial("p1", {u});
+    b.initial("p2", {w, z});
+    b.condition("p3", u, {z});
+    b.condition("p4", w, {});
+    b.condition("p5", z, {});
+    b.initial("p6", {a});
+    b.condition("p7", a, {bb, c});
+    b.condition("p8", bb, {});
+    b.cutOff(z, u).cutOff(a, 0).cutOff(bb, 0xFFFFFFFFu).cutOff(c, a);
+    return b;
+}
+
+Reduction* record(const LoadedPrefix& p, const char* t, const char* set, uint32_t n) {
+    Reduction* r = new Reduction();
+    r->t = p.transition(t);
+    r->set = p.transitions(set);
+    r->n = n;
+    return r;
+}
+
+TEST(DeadlockFilter, ReadsCutOffsAsOrdinaryAndRestoresThem) {
+    LoadedPrefix p(starvedWithCutOffs());
+    std::vector<CutOffState> before;
+    for (uint32_t i = 0; i < p.prefix->eventCount(); i++) before.push_back(p.prefix->event(i)->cutOff);
+    ReductionList list;
+    list.append(record(p, "O.u+", "O.w+", 0));  // u can be left without w: {u, z} with z a cut-off
+    list.append(record(p, "O.w+", "O.u+", 0));  // every maximal configuration with w holds u
+    list.append(record(p, "O.u+", "O.w+", 1));  // the token is there: no question asked
+    DeadlockFilter(*p.prefix, list);
+    ASSERT_EQ(list.count, 2u);
+    EXPECT_EQ(toText(*list[0]), "O.u+ --> O.w+");
+    EXPECT_EQ(toText(*list[1]), "O.w+ -1-> O.u+");
+    list.clearOwned();
+    for (uint32_t i = 0; i < p.prefix->eventCount(); i++) {
+        const CutOffState& now = p.prefix->event(i)->cutOff;
+        EXPECT_EQ(now.kind, before[i].kind) << "e" << i + 1;
+        EXPECT_EQ(now.correspondent, before[i].correspondent) << "e" << i + 1;
+    }
+}
+
+}  // namespace
