@@ -1,13 +1,18 @@
 #include <cmath>
-#include <unordered_map>
+#include <cstring>
+#include <new>
 
 #include "sat/XorSetTree.h"
+#include "util/Memory.h"
 
 // Greedy construction of the XOR tree. Working records W stand for the current
 // sets; the index I holds one record per distinct non-empty intersection of two
 // records of W, with the number of such pairs. Records of I wait in size buckets
 // until their size is the largest one left, then in multiplicity buckets ordered
 // by the number of records of W that contain them.
+//
+// A record's elements are a bit set over the element range of the whole build,
+// so that intersections, subset tests and content comparisons work on words.
 
 namespace {
 
@@ -17,14 +22,20 @@ struct Bucket {
     SubsetRecord* first;
 };
 
+// Its bit set of the builder's word count is stored right behind it.
 struct SubsetRecord {
-    ElementList elements;  // ascending, distinct
-    XorTreeNode* node = nullptr;
-    uint32_t pairCount = 1;
-    Bucket* bucket = nullptr;  // the bucket that holds it, if any
-    SubsetRecord* prev = nullptr;
-    SubsetRecord* next = nullptr;
+    uint64_t hash;  // of the bit set; kept for records of I only
+    uint32_t size;  // number of elements
+    uint32_t pairCount;
+    XorTreeNode* node;
+    Bucket* bucket;  // the bucket that holds it, if any
+    SubsetRecord* prev;
+    SubsetRecord* next;
+
+    uint64_t* bits() { return reinterpret_cast<uint64_t*>(this + 1); }
+    const uint64_t* bits() const { return reinterpret_cast<const uint64_t*>(this + 1); }
 };
+static_assert(sizeof(SubsetRecord) % alignof(uint64_t) == 0, "bit set follows the record aligned");
 
 void pushFront(Bucket& b, SubsetRecord* r) {
     r->bucket = &b;
@@ -54,99 +65,206 @@ uint32_t isqrt(uint64_t x) {
 // pairwise in it give m(m-1)/2 pairs.
 uint32_t multiplicityOf(uint32_t pairCount) { return isqrt(2ull * pairCount) + 1; }
 
-void intersect(const ElementList& a, const ElementList& b, ElementList& out) {
-    out.clear();
-    uint32_t i = 0, j = 0;
-    while (i < a.count && j < b.count) {
-        if (a[i] < b[j]) i++;
-        else if (a[i] > b[j]) j++;
-        else {
-            out.append(a[i]);
-            i++;
-            j++;
+uint64_t hashWords(const uint64_t* bits, uint32_t words) {
+    uint64_t h = words;
+    for (uint32_t i = 0; i < words; i++) {
+        h = (h ^ bits[i]) * 0x9E3779B97F4A7C15ull;
+        h ^= h >> 29;
+    }
+    h *= 0xBF58476D1CE4E5B9ull;
+    return h ^ (h >> 32);
+}
+
+uint32_t countBits(const uint64_t* bits, uint32_t words) {
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < words; i++) n += static_cast<uint32_t>(__builtin_popcountll(bits[i]));
+    return n;
+}
+
+bool equalWords(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    for (uint32_t i = 0; i < words; i++)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+bool isSubset(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    for (uint32_t i = 0; i < words; i++)
+        if (a[i] & ~b[i]) return false;
+    return true;
+}
+
+// Appends the elements of a that are not in b (b may be null), ascending.
+void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, ElementList& out) {
+    for (uint32_t i = 0; i < words; i++) {
+        uint64_t w = b ? a[i] & ~b[i] : a[i];
+        while (w) {
+            out.append(i * 64 + static_cast<uint32_t>(__builtin_ctzll(w)));
+            w &= w - 1;
         }
     }
 }
 
-struct ElementsHash {
-    size_t operator()(const ElementList* list) const {
-        uint64_t h = list->count;
-        for (uint32_t e : *list) {
-            h = (h ^ e) * 0x9E3779B97F4A7C15ull;
-            h ^= h >> 29;
+// The index I: open addressing with linear probing over a power-of-two table,
+// at most half full. There are no tombstones: erasing shifts the rest of the
+// probe run back, so a run never holds an empty slot.
+class SubsetIndex {
+public:
+    SubsetIndex(uint32_t wordCount, uint32_t expected) : words(wordCount) {
+        uint32_t size = 64;
+        while (size < expected && size < (1u << 30)) size *= 2;
+        resize(size);
+    }
+
+    // The slot of the record with these contents, or the empty slot where it belongs.
+    uint32_t probe(const uint64_t* bits, uint64_t hash) const {
+        for (uint32_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+            const Slot& s = slots[i];
+            if (!s.record) return i;
+            if (s.hash == hash && equalWords(s.record->bits(), bits, words)) return i;
         }
-        return static_cast<size_t>(h);
     }
-};
-struct ElementsEqual {
-    bool operator()(const ElementList* a, const ElementList* b) const {
-        if (a->count != b->count) return false;
-        for (uint32_t i = 0; i < a->count; i++)
-            if ((*a)[i] != (*b)[i]) return false;
-        return true;
+    SubsetRecord* at(uint32_t slot) const { return slots[slot].record; }
+    // Fills an empty slot found by probe; room() must have been called before the probe.
+    void fill(uint32_t slot, SubsetRecord* r) {
+        slots[slot] = Slot{r->hash, r};
+        used++;
     }
+    void room() {
+        if (2 * (used + 1) > slots.count) resize(2 * slots.count);
+    }
+    void erase(uint32_t slot);
+    uint32_t capacity() const { return slots.count; }
+
+private:
+    struct Slot {
+        uint64_t hash;
+        SubsetRecord* record;  // null for an empty slot
+    };
+    GrowableArray<Slot> slots;
+    uint32_t mask = 0;
+    uint32_t used = 0;
+    uint32_t words;
+
+    void resize(uint32_t size);
 };
+
+void SubsetIndex::erase(uint32_t slot) {
+    uint32_t hole = slot;
+    for (uint32_t i = (hole + 1) & mask; slots[i].record; i = (i + 1) & mask) {
+        uint32_t home = static_cast<uint32_t>(slots[i].hash) & mask;
+        // The entry stays when its home lies cyclically in (hole, i].
+        bool stays = hole <= i ? hole < home && home <= i : hole < home || home <= i;
+        if (stays) continue;
+        slots[hole] = slots[i];
+        hole = i;
+    }
+    slots[hole].record = nullptr;
+    used--;
+}
+
+void SubsetIndex::resize(uint32_t size) {
+    GrowableArray<Slot> old;
+    old.swap(slots);
+    slots.reserve(size);
+    for (uint32_t i = 0; i < size; i++) slots.append(Slot{0, nullptr});
+    mask = size - 1;
+    for (const Slot& s : old) {
+        if (!s.record) continue;
+        uint32_t i = static_cast<uint32_t>(s.hash) & mask;
+        while (slots[i].record) i = (i + 1) & mask;
+        slots[i] = s;
+    }
+}
 
 class XorTreeBuilder {
 public:
-    explicit XorTreeBuilder(const GrowableArray<ElementList*>& sets);
+    XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
     ~XorTreeBuilder();
     XorTreeNode* build();
 
 private:
     const GrowableArray<ElementList*>& sets;
+    uint32_t words;                        // bit set length of every record
     GrowableArray<SubsetRecord*> working;  // W, owned; null = removed during a step
     GrowableArray<Bucket> sizeBuckets;     // B[0..M]
     GrowableArray<Bucket> multiplicity;    // C[0..n]
-    std::unordered_map<const ElementList*, SubsetRecord*, ElementsHash, ElementsEqual> index;
-    ElementList scratch;
-    uint32_t workingSize = 0;  // w
+    SubsetIndex index;                     // records owned
+    GrowableArray<SubsetRecord*> spare;    // deleted records for reuse, owned
+    GrowableArray<uint64_t> scratch;       // words of the intersection at hand
+    uint32_t workingSize = 0;              // w
 
-    void countPair(const ElementList& x);
-    void releasePair(const ElementList& x);
+    SubsetRecord* newRecord();
+    void deleteRecord(SubsetRecord* r) { spare.append(r); }
+    bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
+    void countPair();
+    void releasePair();
     bool refill();
     void replaceBy(SubsetRecord* s);
     XorTreeNode* finish();
 };
 
-XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets) : sets(inputSets) {}
+XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
+    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count), scratch(wordCount) {
+    for (uint32_t i = 0; i < words; i++) scratch.append(0);
+}
 
 XorTreeBuilder::~XorTreeBuilder() {
     for (SubsetRecord* r : working) {
         if (!r) continue;
         delete r->node;
-        delete r;
+        std::free(r);
     }
-    for (auto& entry : index) delete entry.second;
+    for (uint32_t i = 0; i < index.capacity(); i++) std::free(index.at(i));
+    for (SubsetRecord* r : spare) std::free(r);
 }
 
-// One more pair of W meets exactly in x.
-void XorTreeBuilder::countPair(const ElementList& x) {
-    if (x.count == 0) return;
-    auto found = index.find(&x);
-    if (found != index.end()) {
-        found->second->pairCount++;
+// A record with an empty bit set, no node, pair count 1 and no bucket.
+SubsetRecord* XorTreeBuilder::newRecord() {
+    SubsetRecord* r = spare.count ? spare.pop()
+                                  : static_cast<SubsetRecord*>(
+                                        reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
+    new (r) SubsetRecord{0, 0, 1, nullptr, nullptr, nullptr, nullptr};
+    std::memset(r->bits(), 0, sizeof(uint64_t) * words);
+    return r;
+}
+
+bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b) {
+    const uint64_t* x = a->bits();
+    const uint64_t* y = b->bits();
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < words; i++) any |= scratch[i] = x[i] & y[i];
+    return any != 0;
+}
+
+// One more pair of W meets exactly in the non-empty scratch.
+void XorTreeBuilder::countPair() {
+    uint64_t hash = hashWords(scratch.data, words);
+    index.room();
+    uint32_t slot = index.probe(scratch.data, hash);
+    if (SubsetRecord* found = index.at(slot)) {
+        found->pairCount++;
         return;
     }
-    SubsetRecord* r = new SubsetRecord();
-    r->elements = x;
-    pushFront(sizeBuckets[x.count], r);
-    index.emplace(&r->elements, r);
+    SubsetRecord* r = newRecord();
+    std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
+    r->hash = hash;
+    r->size = countBits(scratch.data, words);
+    pushFront(sizeBuckets[r->size], r);
+    index.fill(slot, r);
 }
 
-// One pair of W that met exactly in x is gone.
-void XorTreeBuilder::releasePair(const ElementList& x) {
-    if (x.count == 0) return;
-    auto found = index.find(&x);
-    if (found == index.end()) return;
-    SubsetRecord* r = found->second;
+// One pair of W that met exactly in the non-empty scratch is gone.
+void XorTreeBuilder::releasePair() {
+    uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
+    SubsetRecord* r = index.at(slot);
+    if (!r) return;
     if (r->pairCount == 1) {
         unlink(r);
-        index.erase(found);
-        delete r;
+        index.erase(slot);
+        deleteRecord(r);
         return;
     }
-    if (x.count == workingSize) {
+    if (r->size == workingSize) {
         uint32_t m = multiplicityOf(r->pairCount);
         if (static_cast<uint64_t>(m) * (m - 1) == 2ull * r->pairCount) {
             unlink(r);
@@ -177,34 +295,27 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s) {
     XorTreeNode* parent = s->node;
     for (uint32_t i = 0; i < working.count; i++) {
         SubsetRecord* r = working[i];
-        if (!r || !s->elements.isSubsetOf(r->elements, compareUnsigned)) continue;
-        if (r->elements.count == s->elements.count) {
+        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
+        if (r->size == s->size) {
             parent->setIds.appendAll(r->node->setIds);
             delete r->node;
         } else {
-            uint32_t j = 0;
-            for (uint32_t e : r->elements) {
-                while (j < s->elements.count && s->elements[j] < e) j++;
-                if (j == s->elements.count || s->elements[j] != e) r->node->elements.append(e);
-            }
+            appendDifference(r->bits(), s->bits(), words, r->node->elements);
             parent->children.append(r->node);
         }
         for (uint32_t k = 0; k < working.count; k++) {
             if (k == i || !working[k]) continue;
-            intersect(r->elements, working[k]->elements, scratch);
-            releasePair(scratch);
+            if (intersectIntoScratch(r, working[k])) releasePair();
         }
         working[i] = nullptr;
-        delete r;
+        deleteRecord(r);
     }
     uint32_t kept = 0;
     for (SubsetRecord* r : working)
         if (r) working[kept++] = r;
     working.truncate(kept);
-    for (SubsetRecord* r : working) {
-        intersect(s->elements, r->elements, scratch);
-        countPair(scratch);
-    }
+    for (SubsetRecord* r : working)
+        if (intersectIntoScratch(s, r)) countPair();
     working.append(s);
 }
 
@@ -213,25 +324,22 @@ XorTreeNode* XorTreeBuilder::build() {
     if (n == 0) return new XorTreeNode();
     uint32_t largest = 0;
     for (uint32_t k = 0; k < n; k++) {
-        SubsetRecord* r = new SubsetRecord();
-        r->elements = *sets[k];
-        r->elements.sort(compareUnsigned);
+        SubsetRecord* r = newRecord();
+        for (uint32_t e : *sets[k]) r->bits()[e / 64] |= 1ull << (e % 64);
+        r->size = countBits(r->bits(), words);
         r->node = new XorTreeNode();
         r->node->setIds.append(k);
         working.append(r);
-        if (r->elements.count > largest) largest = r->elements.count;
+        if (r->size > largest) largest = r->size;
     }
     sizeBuckets.reserve(largest + 1);
     for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
 
-    for (uint32_t i = 0; i < n; i++) {
-        for (uint32_t j = i + 1; j < n; j++) {
-            intersect(working[i]->elements, working[j]->elements, scratch);
-            countPair(scratch);
-        }
-    }
+    for (uint32_t i = 0; i < n; i++)
+        for (uint32_t j = i + 1; j < n; j++)
+            if (intersectIntoScratch(working[i], working[j])) countPair();
 
     workingSize = largest;
     uint32_t c = 0;
@@ -242,8 +350,10 @@ XorTreeNode* XorTreeBuilder::build() {
             c = n;
             while (c > 0 && !multiplicity[c].first) c--;
         }
-        SubsetRecord* s = new SubsetRecord();
-        s->elements = multiplicity[c].first->elements;
+        const SubsetRecord* q = multiplicity[c].first;
+        SubsetRecord* s = newRecord();
+        std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
+        s->size = q->size;
         s->node = new XorTreeNode();
         replaceBy(s);
     }
@@ -255,42 +365,46 @@ XorTreeNode* XorTreeBuilder::finish() {
         // Nothing is shared any more: everything hangs under one node.
         XorTreeNode* common = new XorTreeNode();
         for (SubsetRecord* r : working) {
-            if (r->elements.count == 0) {
+            if (r->size == 0) {
                 common->setIds.appendAll(r->node->setIds);
                 common->children.appendAll(r->node->children);
                 r->node->children.clear();
                 delete r->node;
             } else {
-                r->node->elements.appendAll(r->elements);
+                appendDifference(r->bits(), nullptr, words, r->node->elements);
                 common->children.append(r->node);
             }
-            delete r;
+            deleteRecord(r);
         }
         working.clear();
-        SubsetRecord* r = new SubsetRecord();
+        SubsetRecord* r = newRecord();
         r->node = common;
         working.append(r);
     }
     SubsetRecord* r = working[0];
     working.clear();
     XorTreeNode* root;
-    if (r->elements.count == 0) {
+    if (r->size == 0) {
         root = r->node;
     } else if (r->node->children.count == 1 && r->node->setIds.count == 0) {
-        r->node->children[0]->elements.appendAll(r->elements);
+        appendDifference(r->bits(), nullptr, words, r->node->children[0]->elements);
         root = r->node;
     } else {
         root = new XorTreeNode();
-        r->node->elements.appendAll(r->elements);
+        appendDifference(r->bits(), nullptr, words, r->node->elements);
         root->children.append(r->node);
     }
-    delete r;
+    deleteRecord(r);
     return root;
 }
 
 }  // namespace
 
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets) {
-    XorTreeBuilder builder(sets);
+    uint32_t range = 0;
+    for (const ElementList* s : sets)
+        for (uint32_t e : *s)
+            if (e >= range) range = e + 1;
+    XorTreeBuilder builder(sets, range ? (range + 63) / 64 : 1);
     return builder.build();
 }
