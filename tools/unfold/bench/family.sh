@@ -4,8 +4,11 @@
 #   family.sh handshakes N   a controller that forks N four-phase handshakes and joins them
 #   family.sh pipeline N     a Muller pipeline of N stages between two environments
 #   family.sh mutex N        N clients sharing one resource through a mutex place
+#   family.sh ring N         a Muller ring of N >= 3 stages holding one token
+#   family.sh choice N       a controller that answers one of N requests, with a shared acknowledge
+#   family.sh cycles N       N independent four-phase cycles, all started by one shared input
 set -euo pipefail
-kind=${1:?family: handshakes, pipeline or mutex}
+kind=${1:?family: handshakes, pipeline, mutex, ring, choice or cycles}
 n=${2:?size}
 
 case $kind in
@@ -47,6 +50,47 @@ mutex)
     marking+=" <g$i-,r$i+>"
   done
   echo ".marking {$marking }"
+  ;;
+ring)
+  # Neighbours c<i>, c<i+1> (c<N+1> is c1) follow c<i>+ c<i+1>+ c<i>- c<i+1>-.
+  # Initially c1 is high and every other stage low: the token is c1's value.
+  [ "$n" -ge 3 ] || { echo "ring needs at least 3 stages" >&2; exit 2; }
+  echo ".model ring$n"
+  echo -n ".outputs"; for ((i = 1; i <= n; i++)); do echo -n " c$i"; done; echo
+  echo ".graph"
+  marking=" <c$n-,c1-> <c1+,c2+>"
+  for ((i = 1; i <= n; i++)); do
+    j=$((i % n + 1))
+    echo "c$i+ c$j+"; echo "c$j+ c$i-"; echo "c$i- c$j-"; echo "c$j- c$i+"
+    if ((i >= 2 && i < n)); then marking+=" <c$j-,c$i+>"; fi
+  done
+  echo ".marking {$marking }"
+  ;;
+choice)
+  # Request r<i> is answered by d<i>, then acknowledged on ack; one request at a time.
+  echo ".model choice$n"
+  echo -n ".inputs"; for ((i = 1; i <= n; i++)); do echo -n " r$i"; done; echo
+  echo -n ".outputs ack"; for ((i = 1; i <= n; i++)); do echo -n " d$i"; done; echo
+  echo ".graph"
+  echo -n "idle"; for ((i = 1; i <= n; i++)); do echo -n " r$i+"; done; echo
+  for ((i = 1; i <= n; i++)); do
+    echo "r$i+ d$i+"; echo "d$i+ ack+/$i"; echo "ack+/$i r$i-"
+    echo "r$i- d$i-"; echo "d$i- ack-/$i"; echo "ack-/$i idle"
+  done
+  echo ".marking { idle }"
+  ;;
+cycles)
+  # go+ fires once and puts a token into each cycle x<i>+ y<i>+ x<i>- y<i>-.
+  echo ".model cycles$n"
+  echo ".inputs go"
+  echo -n ".outputs"; for ((i = 1; i <= n; i++)); do echo -n " x$i y$i"; done; echo
+  echo ".graph"
+  echo "start go+"
+  echo -n "go+"; for ((i = 1; i <= n; i++)); do echo -n " p$i"; done; echo
+  for ((i = 1; i <= n; i++)); do
+    echo "p$i x$i+"; echo "x$i+ y$i+"; echo "y$i+ x$i-"; echo "x$i- y$i-"; echo "y$i- p$i"
+  done
+  echo ".marking { start }"
   ;;
 *)
   echo "unknown family $kind" >&2
