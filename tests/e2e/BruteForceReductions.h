@@ -12,8 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iterator>
-#include <regex>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <unordered_set>
@@ -39,18 +38,34 @@ inline void expectSameOutcome(const RunOutcome& expected, const RunOutcome& seen
     EXPECT_EQ(seen.status, expected.status) << what;
 }
 
+// Whether text holds one XOR statistics text, "\n XOR set tree: ...\n", whole.
+inline bool isXorStatistics(const std::string& text) {
+    unsigned nodes, optimised, plain, whole, hundredths;
+    int used = -1;
+    std::sscanf(text.c_str(), "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%u.%2u\n%n", &nodes,
+                &optimised, &plain, &whole, &hundredths, &used);
+    return used == static_cast<int>(text.size()) && text[text.size() - 4] == '.';
+}
+
 // Runs the vexil binary on the prefix; the XOR statistics texts are counted and cut out.
 inline RunOutcome observeVexil(const PrefixDescription& d) {
     TempFile file(encodePrefixFile(d));
     RunResult r = runProgram(VEXIL_BINARY, {file.path()});
-    static const std::regex xorText(
-        R"(\n XOR set tree: nodes=\d+, optimised/non-optimised weight=\d+/\d+=\d+\.\d\d\n)");
     RunOutcome seen;
     seen.out = r.out;
-    seen.xorLines = static_cast<unsigned>(
-        std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), xorText), std::sregex_iterator()));
-    seen.err = std::regex_replace(r.err, xorText, "");
     seen.status = r.status;
+    const std::string start = "\n XOR set tree: ";
+    size_t at = 0;
+    for (size_t next; (next = r.err.find(start, at)) != std::string::npos;) {
+        size_t end = r.err.find('\n', next + 1);
+        end = end == std::string::npos ? r.err.size() : end + 1;
+        std::string text = r.err.substr(next, end - next);
+        seen.err += r.err.substr(at, next - at);
+        if (isXorStatistics(text)) seen.xorLines++;
+        else seen.err += text;
+        at = end;
+    }
+    seen.err += r.err.substr(at);
     return seen;
 }
 
