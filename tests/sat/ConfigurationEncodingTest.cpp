@@ -36,37 +36,6 @@ std::string redundantNumbers(PrefixSatChecker& checker, const Prefix& prefix) {
     return s;
 }
 
-// Initial conditions, each with the listed consumers among events e1..e<events>;
-// the events in cutOffs are cut-offs.
-PrefixBuilder sharedConditions(uint32_t events, const std::vector<std::vector<uint32_t>>& consumers,
-                               const std::vector<uint32_t>& cutOffs = {}) {
-    PrefixBuilder b;
-    b.description.places.push_back("p");
-    for (uint32_t e = 1; e <= events; e++) {
-        b.description.transitions.push_back("O.t" + std::to_string(e) + "+");
-        b.event("O.t" + std::to_string(e) + "+");
-    }
-    for (const auto& list : consumers) {
-        PrefixDescription::ConditionRecord r;
-        r.place = 1;
-        r.consumers = list;
-        b.description.conditions.push_back(r);
-    }
-    for (uint32_t e : cutOffs) b.cutOff(e, 0);
-    return b;
-}
-
-// e1 -> c2 -> e2, with c3 a second initial condition of e2: no condition has two consumers.
-PrefixBuilder conflictFree() {
-    PrefixBuilder b;
-    b.places({"p"}).transitions({"O.a+", "O.b+"});
-    uint32_t a = b.event("O.a+"), bb = b.event("O.b+");
-    b.initial("p", {a});
-    b.condition("p", a, {bb});
-    b.initial("p", {bb});
-    return b;
-}
-
 struct RedundancyCase {
     const char* what;
     PrefixBuilder prefix;
@@ -75,15 +44,16 @@ struct RedundancyCase {
 
 TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
     const RedundancyCase cases[] = {
-        {"no condition with two consumers", conflictFree(), "c1 c2 c3"},
-        {"equal consumer sets: the first keeps its constraint", sharedConditions(2, {{1, 2}, {1, 2}}), "c2"},
-        {"nested, smaller first", sharedConditions(3, {{1, 2}, {1, 2, 3}}), "c1"},
-        {"nested, larger first", sharedConditions(3, {{1, 2, 3}, {1, 2}}), "c2"},
-        {"unrelated conflicts both stay", sharedConditions(4, {{1, 2}, {3, 4}}), ""},
-        {"overlapping, not nested", sharedConditions(3, {{1, 2}, {2, 3}}), ""},
+        // e1 -> c2 -> e2, and c3 a second initial condition of e2.
+        {"no condition with two consumers", prefixOf(2, {{0, {1}}, {1, {2}}, {0, {2}}}), "c1 c2 c3"},
+        {"equal consumer sets: the first keeps its constraint", prefixOf(2, {{0, {1, 2}}, {0, {1, 2}}}), "c2"},
+        {"nested, smaller first", prefixOf(3, {{0, {1, 2}}, {0, {1, 2, 3}}}), "c1"},
+        {"nested, larger first", prefixOf(3, {{0, {1, 2, 3}}, {0, {1, 2}}}), "c2"},
+        {"unrelated conflicts both stay", prefixOf(4, {{0, {1, 2}}, {0, {3, 4}}}), ""},
+        {"overlapping, not nested", prefixOf(3, {{0, {1, 2}}, {0, {2, 3}}}), ""},
         // Cut-off consumers do not count: {e1, e2, e3} is {e1, e2}, and {e4, e5} has one.
-        {"cut-off consumers", sharedConditions(5, {{1, 2, 3}, {1, 2}, {4, 5}}, {3, 5}), "c2 c3"},
-        {"twelve consumers", sharedConditions(12, {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}), ""},
+        {"cut-off consumers", prefixOf(5, {{0, {1, 2, 3}}, {0, {1, 2}}, {0, {4, 5}}}, {3, 5}), "c2 c3"},
+        {"twelve consumers", prefixOf(12, {{0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}), ""},
     };
     for (const RedundancyCase& c : cases) {
         CheckedPrefix p(c.prefix);
@@ -94,7 +64,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
 }
 
 TEST(ConfigurationEncoding, EqualConsumerSetsYieldOneClause) {
-    CheckedPrefix p(sharedConditions(2, {{1, 2}, {1, 2}}));
+    CheckedPrefix p(prefixOf(2, {{0, {1, 2}}, {0, {1, 2}}}));
     PrefixSatChecker checker(*p.prefix, 1);
     checker.build(checker.cnf().groupId(0));
     EXPECT_EQ(checker.cnf().solver().numClauses(), 1u);

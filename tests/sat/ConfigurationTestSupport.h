@@ -88,6 +88,32 @@ template <class Expected>
     return ::testing::AssertionSuccess();
 }
 
+// Events e1..e<events>, one transition each, and the conditions c1, c2, ...
+// with their producers (0: initial) and consumers; cutOffs lists events whose
+// correspondent is the initial configuration.
+struct ConditionShape {
+    uint32_t producer;
+    std::vector<uint32_t> consumers;
+};
+inline PrefixBuilder prefixOf(uint32_t events, const std::vector<ConditionShape>& conditions,
+                              const std::vector<uint32_t>& cutOffs = {}) {
+    PrefixBuilder b;
+    b.description.places.push_back("p");
+    for (uint32_t e = 1; e <= events; e++) {
+        b.description.transitions.push_back("O.t" + std::to_string(e) + "+");
+        b.event("O.t" + std::to_string(e) + "+");
+    }
+    for (const ConditionShape& c : conditions) {
+        PrefixDescription::ConditionRecord r;
+        r.place = 1;
+        r.producer = c.producer;
+        r.consumers = c.consumers;
+        b.description.conditions.push_back(r);
+    }
+    for (uint32_t e : cutOffs) b.cutOff(e, 0);
+    return b;
+}
+
 // An occurrence net of up to `maxEvents` events, each on a co-set of one to
 // three conditions, so that presets nest and conflicts arise where conditions
 // are shared; every event occurs in some configuration. With cutOffs, some

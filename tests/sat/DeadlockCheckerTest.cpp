@@ -20,29 +20,6 @@ std::string redundantEvents(DeadlockChecker& checker, const Prefix& prefix) {
     return s;
 }
 
-// Events e1..e<n>, one transition each, on the given preset lists of the
-// conditions c1..; a condition listed with producer 0 is initial.
-struct ConditionSpec {
-    uint32_t producer;
-    std::vector<uint32_t> consumers;
-};
-PrefixBuilder prefixOf(uint32_t events, const std::vector<ConditionSpec>& conditions) {
-    PrefixBuilder b;
-    b.description.places.push_back("p");
-    for (uint32_t e = 1; e <= events; e++) {
-        b.description.transitions.push_back("O.t" + std::to_string(e) + "+");
-        b.event("O.t" + std::to_string(e) + "+");
-    }
-    for (const ConditionSpec& c : conditions) {
-        PrefixDescription::ConditionRecord r;
-        r.place = 1;
-        r.producer = c.producer;
-        r.consumers = c.consumers;
-        b.description.conditions.push_back(r);
-    }
-    return b;
-}
-
 struct DeadlockCase {
     const char* what;
     PrefixBuilder prefix;
