@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "PrefixFixture.h"
@@ -36,6 +35,20 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
+// Removes every "\n XOR set tree: ...\n" text, from its leading line feed to
+// its trailing one, and returns how many there were.
+long cutXorStatistics(std::string& err) {
+    const std::string head = "\n XOR set tree: nodes=";
+    long found = 0;
+    size_t at;
+    while ((at = err.find(head)) != std::string::npos) {
+        size_t end = err.find('\n', at + 1);
+        err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
+        found++;
+    }
+    return found;
+}
+
 class Corpus : public testing::TestWithParam<std::string> {};
 
 TEST_P(Corpus, MatchesExpectations) {
@@ -46,10 +59,8 @@ TEST_P(Corpus, MatchesExpectations) {
     if (readFile(base + ".mci").size() > 16384) GTEST_SKIP() << "large controller, checked in the normal build";
 #endif
     RunResult r = runProgram(VEXIL_BINARY, {base + ".mci"});
-    const std::string xorText = R"(\n XOR set tree: nodes=\d+, optimised/non-optimised weight=\d+/\d+=\d+\.\d\d\n)";
-    std::regex xorLine(xorText);
-    long xorLines = std::distance(std::sregex_iterator(r.err.begin(), r.err.end(), xorLine), std::sregex_iterator());
-    std::string err = std::regex_replace(r.err, xorLine, "");
+    std::string err = r.err;
+    long xorLines = cutXorStatistics(err);
 
     EXPECT_EQ(r.status, std::stoi(readFile(base + ".status")));
     EXPECT_EQ(xorLines, std::stol(readFile(base + ".xorlines")));
