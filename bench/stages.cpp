@@ -7,10 +7,11 @@
 // of findValidReductions: reading (loadPrefix with the labels), relation, the
 // searches (with the sort) and the deadlock filter. Each engine's computation is
 // repeated until it has taken S seconds in all (default 0.2) and the stage times
-// are means; counts, records and peak memory come from the first run. The tool's
-// own stderr lines are kept for the first run only. --records writes engine 1's
-// records, one printed line each, as vexil prints them. Records that only one
-// engine gives are listed on stderr after "stages: ".
+// are means; counts, records and peak memory come from the first run. Reading
+// and the relation, too short to time once, are also timed apart, repeated for S
+// seconds. The tool's own stderr lines are kept for the first run only.
+// --records writes engine 1's records, one printed line each, as vexil prints
+// them. Records that only one engine gives are listed on stderr after "stages: ".
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -175,6 +176,29 @@ StageRun measure(const char* path, unsigned solverNumber, double minSeconds, uin
     return first;
 }
 
+// Reading and the relation do not depend on the engine and take little time
+// even on large inputs, so they are timed alone, repeated for minSeconds.
+void timeCheapStages(const char* path, double minSeconds, double& read, double& relation) {
+    QuietStderr quiet;
+    double readSum = 0, relationSum = 0;
+    uint32_t runs = 0;
+    do {
+        Stopwatch clock;
+        Prefix* prefix = loadPrefix(path);
+        readSum += clock.lap();
+        if (ErrorLevel < 2) {
+            clock.lap();
+            delete new ConcurrencyRelation(*prefix);
+            relationSum += clock.lap();
+        }
+        delete prefix->net;
+        delete prefix;
+        runs++;
+    } while (readSum + relationSum < minSeconds);
+    read = readSum / runs;
+    relation = relationSum / runs;
+}
+
 // Lines that occur in one list more often than in the other.
 std::vector<std::string> onlyIn(std::vector<std::string> a, std::vector<std::string> b) {
     std::sort(a.begin(), a.end());
@@ -211,6 +235,9 @@ int main(int argc, char** argv) {
     uint32_t runs1 = 0, runs2 = 0;
     StageRun one = measure(path, 1, minSeconds, runs1);
     StageRun two = measure(path, 2, minSeconds, runs2);
+    timeCheapStages(path, minSeconds, one.read, one.relation);
+    two.read = one.read;
+    two.relation = one.relation;
 
     if (recordsPath) {
         FILE* out = std::fopen(recordsPath, "w");

@@ -120,8 +120,9 @@ function engineCells() {
 
 # One panel per family, log-log, stage times against n.
 list=$(awk -F, 'NR > 1 && !seen[$1]++ { printf "%s ", $1 }' "$families")
+columns=$(( ($(wc -w <<< "$list") + 1) / 2 ))
 gnuplot <<EOF
-set terminal pngcairo size 1500,950 font "sans,10"
+set terminal pngcairo size $((columns * 460 + 80)),950 font "sans,10"
 set output "$out/time.png"
 set datafile separator ","
 set datafile columnheaders
@@ -134,7 +135,7 @@ set xlabel "size n"
 set ylabel "seconds"
 families = "$list"
 count = words(families)
-set multiplot layout 2,(count + 1) / 2 title "vexil: stage times against size (engine 1 MiniSat; dashed: engine 2 CaDiCaL)"
+set multiplot layout 2,$columns title "vexil: stage times against size (engine 1 MiniSat; dashed: engine 2 CaDiCaL)"
 pick(f, x) = strcol("family") eq f && x > 0 ? x : NaN
 do for [k = 1:count] {
   f = word(families, k)

@@ -7,8 +7,9 @@
 #   family.sh ring N         a Muller ring of N >= 3 stages holding one token
 #   family.sh choice N       a controller that answers one of N requests, with a shared acknowledge
 #   family.sh cycles N       N independent four-phase cycles, all started by one shared input
+#   family.sh modes N        a choice of N modes, each forking N four-phase handshakes and joining them
 set -euo pipefail
-kind=${1:?family: handshakes, pipeline, mutex, ring, choice or cycles}
+kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles or modes}
 n=${2:?size}
 
 case $kind in
@@ -91,6 +92,22 @@ cycles)
     echo "p$i x$i+"; echo "x$i+ y$i+"; echo "y$i+ x$i-"; echo "x$i- y$i-"; echo "y$i- p$i"
   done
   echo ".marking { start }"
+  ;;
+modes)
+  # Mode m<i> forks handshakes r<i>_<j>/a<i>_<j>, joins them in ack+/<i>, then m<i>- ack-/<i>.
+  echo ".model modes$n"
+  echo -n ".inputs"; for ((i = 1; i <= n; i++)); do echo -n " m$i"; for ((j = 1; j <= n; j++)); do echo -n " a${i}_$j"; done; done; echo
+  echo -n ".outputs ack"; for ((i = 1; i <= n; i++)); do for ((j = 1; j <= n; j++)); do echo -n " r${i}_$j"; done; done; echo
+  echo ".graph"
+  echo -n "idle"; for ((i = 1; i <= n; i++)); do echo -n " m$i+"; done; echo
+  for ((i = 1; i <= n; i++)); do
+    echo -n "m$i+"; for ((j = 1; j <= n; j++)); do echo -n " r${i}_$j+"; done; echo
+    for ((j = 1; j <= n; j++)); do
+      echo "r${i}_$j+ a${i}_$j+"; echo "a${i}_$j+ r${i}_$j-"; echo "r${i}_$j- a${i}_$j-"; echo "a${i}_$j- ack+/$i"
+    done
+    echo "ack+/$i m$i-"; echo "m$i- ack-/$i"; echo "ack-/$i idle"
+  done
+  echo ".marking { idle }"
   ;;
 *)
   echo "unknown family $kind" >&2
