@@ -34,9 +34,10 @@ function engineCells() {
 {
   echo "# Benchmark figures"
   echo
-  echo "Times in milliseconds, means over repeated runs for inputs under 0.2 s. \"before\"/\"after\": reductions"
-  echo "before and after the deadlock filter. Stage times with engine 1 (MiniSat, as in vexil); \"vexil\" is the wall"
-  echo "time of the shipped tool and \"peak\" its peak memory. \"dominant\": the stage with the largest share of the time."
+  echo "Times in milliseconds: means over repeated runs for inputs under 0.2 s; reading and relation always repeated"
+  echo "for 0.2 s. \"before\"/\"after\": reductions before and after the deadlock filter. Stage times with engine 1"
+  echo "(MiniSat, as in vexil); \"vexil\" is the wall time of the shipped tool, process start included, and \"peak\""
+  echo "its peak memory. \"dominant\": the stage with the largest share of the time."
   echo
   echo "## Families"
   echo
@@ -118,7 +119,7 @@ function engineCells() {
   fi
 } > "$out/summary.md"
 
-# One panel per family, log-log, stage times against n.
+# One panel per family, log-log, stage times against n; a free slot holds the key.
 list=$(awk -F, 'NR > 1 && !seen[$1]++ { printf "%s ", $1 }' "$families")
 columns=$(( ($(wc -w <<< "$list") + 1) / 2 ))
 gnuplot <<EOF
@@ -126,27 +127,42 @@ set terminal pngcairo size $((columns * 460 + 80)),950 font "sans,10"
 set output "$out/time.png"
 set datafile separator ","
 set datafile columnheaders
-set logscale xy
 set format y "10^{%L}"
-set yrange [1e-5:*]
-set grid
-set key top left font "sans,9"
-set xlabel "size n"
-set ylabel "seconds"
+set style line 1 pt 7 ps 0.6 lw 1.5 lc rgb "#9400d3"
+set style line 2 pt 5 ps 0.6 lw 1.5 lc rgb "#009e73"
+set style line 3 pt 9 ps 0.7 lw 1.5 lc rgb "#56b4e9"
+set style line 4 pt 11 ps 0.7 lw 1.5 lc rgb "#e69f00"
+set style line 5 dt 2 lw 1.5 lc rgb "black"
+set style line 6 pt 6 ps 1 lc rgb "gray40"
 families = "$list"
 count = words(families)
 set multiplot layout 2,$columns title "vexil: stage times against size (engine 1 MiniSat; dashed: engine 2 CaDiCaL)"
-pick(f, x) = strcol("family") eq f && x > 0 ? x : NaN
+mine(f) = strcol("family") eq f
+x(f) = mine(f) ? column("n") : NaN
+y(f, t) = mine(f) && t > 0 ? t : NaN
 do for [k = 1:count] {
   f = word(families, k)
   set title f
-  if (k == 1) { set key } else { unset key }
-  plot "$families" using "n":(pick(f, column("read_s"))) with linespoints pt 7 ps 0.6 lw 1.5 title "read", \
-       "" using "n":(pick(f, column("relation_s"))) with linespoints pt 5 ps 0.6 lw 1.5 title "relation", \
-       "" using "n":(pick(f, column("searches_s"))) with linespoints pt 9 ps 0.7 lw 1.5 title "searches", \
-       "" using "n":(pick(f, column("filter_s"))) with linespoints pt 11 ps 0.7 lw 1.5 title "deadlock filter", \
-       "" using "n":(pick(f, column("e2_searches_s") + column("e2_filter_s"))) with lines dt 2 lw 1.5 lc rgb "black" title "CaDiCaL searches+filter", \
-       "" using "n":(pick(f, column("vexil_s"))) with points pt 6 ps 1 lc rgb "gray40" title "vexil wall"
+  set logscale xy
+  set grid
+  set xlabel "size n"
+  set ylabel "seconds"
+  set yrange [1e-5:*]
+  if (k == 1 && count % 2 == 0) { set key top left font "sans,9" } else { unset key }
+  plot "$families" using (x(f)):(y(f, column("read_s"))) with linespoints ls 1 title "read", \
+       "" using (x(f)):(y(f, column("relation_s"))) with linespoints ls 2 title "relation", \
+       "" using (x(f)):(y(f, column("searches_s"))) with linespoints ls 3 title "searches", \
+       "" using (x(f)):(y(f, column("filter_s"))) with linespoints ls 4 title "deadlock filter", \
+       "" using (x(f)):(y(f, column("e2_searches_s") + column("e2_filter_s"))) with lines ls 5 title "CaDiCaL searches + filter", \
+       "" using (x(f)):(y(f, column("vexil_s"))) with points ls 6 title "vexil wall time"
+}
+if (count % 2 == 1) {
+  unset title; unset border; unset tics; unset xlabel; unset ylabel; unset grid; unset logscale
+  set xrange [0:1]; set yrange [0:1]
+  set key center center font "sans,12" spacing 1.5
+  plot NaN with linespoints ls 1 title "read", NaN with linespoints ls 2 title "relation", \
+       NaN with linespoints ls 3 title "searches", NaN with linespoints ls 4 title "deadlock filter", \
+       NaN with lines ls 5 title "CaDiCaL searches + filter", NaN with points ls 6 title "vexil wall time"
 }
 unset multiplot
 EOF
