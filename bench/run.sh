@@ -6,7 +6,8 @@
 #   time.png                  stage times against size, one panel per family
 #   findings.txt              records that differ between engines or from vexil
 #
-#   bench/run.sh [--quick]    --quick: small sizes only, to check the script
+#   bench/run.sh [--quick]    --quick: small sizes only, to check the script;
+#                             writes into BUILD/bench-quick unless OUT is set
 #
 # Environment: BUILD (build directory, default build-bench), OUT, CORPUS
 # (default ../shared/corpus beside the work tree; skipped when absent), LIMIT
@@ -34,6 +35,7 @@ declare -A sizes=(
 if [ "${1:-}" = --quick ]; then
   for f in "${families[@]}"; do sizes[$f]="4 8"; done
   limit=5
+  out=${OUT:-$build/bench-quick}
 fi
 
 need=()
