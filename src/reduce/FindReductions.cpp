@@ -103,6 +103,6 @@ void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, un
     }
     delete relation;
     result.sort(reductionOrder);
-    DeadlockFilter(prefix, result);
+    DeadlockFilter(prefix, result, solverNumber);
     std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", result.count);
 }
