@@ -9,40 +9,6 @@
 #include "model/Prefix.h"
 #include "reduce/PrefixQueries.h"
 
-// A prefix loaded from a builder's file; the net goes first, then the prefix.
-class LoadedPrefix {
-    TempFile file;  // declared first: it must exist before the prefix is read
-
-public:
-    Prefix* prefix;
-
-    explicit LoadedPrefix(const PrefixBuilder& builder) : file(builder.write()), prefix(loadForTest(file)) {}
-    ~LoadedPrefix() { destroyLoaded(prefix); }
-    LoadedPrefix(const LoadedPrefix&) = delete;
-    LoadedPrefix& operator=(const LoadedPrefix&) = delete;
-
-    const Net& net() const { return *prefix->net; }
-    Event* event(uint32_t number) const { return prefix->event(number - 1); }
-    Transition* transition(const std::string& label) const {
-        for (uint32_t i = 0; i < net().transitionCount(); i++)
-            if (net().transition(i)->label == label) return net().transition(i);
-        ADD_FAILURE() << "no transition " << label;
-        return nullptr;
-    }
-    // The named transitions, separated by spaces.
-    TransitionList transitions(const std::string& labels) const {
-        TransitionList list;
-        size_t at = 0;
-        while (at < labels.size()) {
-            size_t end = labels.find(' ', at);
-            if (end == std::string::npos) end = labels.size();
-            if (end > at) list.append(transition(labels.substr(at, end - at)));
-            at = end + 1;
-        }
-        return list;
-    }
-};
-
 inline std::string labelsOf(const TransitionList& list) {
     std::string s;
     for (const Transition* t : list) s += (s.empty() ? "" : " ") + t->label;

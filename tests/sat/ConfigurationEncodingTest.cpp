@@ -20,7 +20,7 @@ uint32_t nonCutOffMask(const Prefix& prefix) {
     return mask;
 }
 
-::testing::AssertionResult modelsAreConfigurations(const CheckedPrefix& p) {
+::testing::AssertionResult modelsAreConfigurations(const LoadedPrefix& p) {
     PrefixSatChecker checker(*p.prefix, 1);
     checker.build(checker.cnf().groupId(0));
     uint32_t ordinary = nonCutOffMask(*p.prefix);
@@ -56,7 +56,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
         {"twelve consumers", prefixOf(12, {{0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}}}), ""},
     };
     for (const RedundancyCase& c : cases) {
-        CheckedPrefix p(c.prefix);
+        LoadedPrefix p(c.prefix);
         PrefixSatChecker checker(*p.prefix, 1);
         EXPECT_EQ(redundantNumbers(checker, *p.prefix), c.redundant) << c.what;
         EXPECT_TRUE(modelsAreConfigurations(p)) << c.what;
@@ -64,7 +64,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
 }
 
 TEST(ConfigurationEncoding, EqualConsumerSetsYieldOneClause) {
-    CheckedPrefix p(prefixOf(2, {{0, {1, 2}}, {0, {1, 2}}}));
+    LoadedPrefix p(prefixOf(2, {{0, {1, 2}}, {0, {1, 2}}}));
     PrefixSatChecker checker(*p.prefix, 1);
     checker.build(checker.cnf().groupId(0));
     EXPECT_EQ(checker.cnf().solver().numClauses(), 1u);
@@ -87,7 +87,7 @@ PrefixBuilder literalsPrefix() {
 }
 
 TEST(ConfigurationEncoding, ProducedAndMarkedLiterals) {
-    CheckedPrefix p(literalsPrefix());
+    LoadedPrefix p(literalsPrefix());
     PrefixSatChecker checker(*p.prefix, 1);
     ClauseGroup g = checker.cnf().groupId(0);
     checker.build(g);
@@ -107,7 +107,7 @@ TEST(ConfigurationEncoding, ProducedAndMarkedLiterals) {
 TEST(ConfigurationEncoding, ModelsAreConfigurationsOnRandomOccurrenceNets) {
     std::mt19937 rng(11);
     for (int round = 0; round < 150; round++) {
-        CheckedPrefix p(randomOccurrenceNet(rng, 9, true));
+        LoadedPrefix p(randomOccurrenceNet(rng, 9, true));
         EXPECT_TRUE(modelsAreConfigurations(p)) << "round " << round;
     }
 }

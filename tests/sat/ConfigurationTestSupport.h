@@ -13,23 +13,6 @@
 #include "model/Prefix.h"
 #include "sat/PrefixSatChecker.h"
 
-// A prefix loaded from a builder's file; the net goes first, then the prefix.
-class CheckedPrefix {
-    TempFile file;  // declared first: it must exist before the prefix is read
-
-public:
-    Prefix* prefix;
-
-    explicit CheckedPrefix(const PrefixBuilder& builder) : file(builder.write()), prefix(loadForTest(file)) {}
-    ~CheckedPrefix() { destroyLoaded(prefix); }
-    CheckedPrefix(const CheckedPrefix&) = delete;
-    CheckedPrefix& operator=(const CheckedPrefix&) = delete;
-
-    Event* event(uint32_t number) const { return prefix->event(number - 1); }
-    Condition* condition(uint32_t number) const { return prefix->condition(number - 1); }
-    uint32_t events() const { return prefix->eventCount(); }
-};
-
 // Sets of events as bit masks: bit i is event number i + 1.
 inline bool inSet(uint32_t set, const Event* e) { return (set >> (e->number - 1)) & 1; }
 

@@ -39,7 +39,7 @@ TEST(DeadlockChecker, ModelsAreMaximalConfigurations) {
         {"overlapping presets", prefixOf(4, {{0, {1, 2}}, {3, {1}}, {0, {2}}, {0, {3, 4}}}), "e4"},
     };
     for (const DeadlockCase& c : cases) {
-        CheckedPrefix p(c.prefix);
+        LoadedPrefix p(c.prefix);
         DeadlockChecker checker(*p.prefix, 1);
         checker.build(checker.cnf().groupId(0));
         EXPECT_EQ(redundantEvents(checker, *p.prefix), c.redundant) << c.what;
@@ -49,7 +49,7 @@ TEST(DeadlockChecker, ModelsAreMaximalConfigurations) {
 }
 
 TEST(DeadlockChecker, OneEventIsForcedTrue) {
-    CheckedPrefix p(prefixOf(1, {{0, {1}}, {1, {}}}));
+    LoadedPrefix p(prefixOf(1, {{0, {1}}, {1, {}}}));
     DeadlockChecker checker(*p.prefix, 1);
     checker.build(checker.cnf().groupId(0));
     EXPECT_EQ(checker.cnf().solver().numClauses(), 2u);  // the clause e from each half of the encoding
@@ -59,7 +59,7 @@ TEST(DeadlockChecker, OneEventIsForcedTrue) {
 
 // e2 on c2 (initial) and c3 (produced by e1), the only consumer of both.
 TEST(DeadlockChecker, MarkedLiteralsOfANestedPreset) {
-    CheckedPrefix p(prefixOf(2, {{0, {1}}, {0, {2}}, {1, {2}}}));
+    LoadedPrefix p(prefixOf(2, {{0, {1}}, {0, {2}}, {1, {2}}}));
     DeadlockChecker checker(*p.prefix, 1);
     ClauseGroup g = checker.cnf().groupId(0);
     checker.build(g);
@@ -73,7 +73,7 @@ TEST(DeadlockChecker, MarkedLiteralsOfANestedPreset) {
 TEST(DeadlockChecker, ModelsAreMaximalConfigurationsOnRandomOccurrenceNets) {
     std::mt19937 rng(29);
     for (int round = 0; round < 150; round++) {
-        CheckedPrefix p(randomOccurrenceNet(rng, 9, false));
+        LoadedPrefix p(randomOccurrenceNet(rng, 9, false));
         DeadlockChecker checker(*p.prefix, 1);
         checker.build(checker.cnf().groupId(0));
         EXPECT_TRUE(modelsAre(checker, *p.prefix, [&](uint32_t set) { return isMaximalConfiguration(*p.prefix, set); }))
