@@ -118,21 +118,8 @@ StageRun runStages(const char* path, unsigned solverNumber) {
 
         BitSet dead;
         deadTransitions(*prefix, dead);
-        const Net& net = *prefix->net;
-        TransitionList single;
         ReductionList result;
-        for (uint32_t i = 0; i < net.transitionCount(); i++) {
-            Transition* t = net.transition(i);
-            if (dead.test(i)) continue;
-            single.clear();
-            single.append(t);
-            if (reachesInput(single, net)) continue;
-            ReductionSearch search(*prefix, t, *relation, solverNumber);
-            ReductionList* found = search.run();
-            result.appendAll(*found);
-            delete found;
-            run.searched++;
-        }
+        run.searched = searchDelayableTransitions(*prefix, *relation, dead, result, solverNumber);
         delete relation;
         result.sort(reductionOrder);
         run.searches = clock.lap();

@@ -84,23 +84,31 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber
     eventsOf.clearOwned();
 }
 
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber) {
-    result.clearOwned();
-    ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
-    deadTransitions(prefix, dead);
+uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
+                                    ReductionList& result, unsigned solverNumber) {
     const Net& net = *prefix.net;
     TransitionList single;
+    uint32_t searched = 0;
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
         Transition* t = net.transition(i);
         if (dead.test(i)) continue;
         single.clear();
         single.append(t);
         if (reachesInput(single, net)) continue;
-        ReductionSearch search(prefix, t, *relation, solverNumber);
+        ReductionSearch search(prefix, t, relation, solverNumber);
         ReductionList* found = search.run();
         result.appendAll(*found);
         delete found;
+        searched++;
     }
+    return searched;
+}
+
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber) {
+    result.clearOwned();
+    ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
+    deadTransitions(prefix, dead);
+    searchDelayableTransitions(prefix, *relation, dead, result, solverNumber);
     delete relation;
     result.sort(reductionOrder);
     DeadlockFilter(prefix, result, solverNumber);

@@ -9,6 +9,12 @@
 // vexil uses solver number 1; other engines serve comparisons.
 void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber = 1);
 
+// Runs the search of every transition that may be delayed (it has an event and
+// reaches no input through dummies), in net order, appending the records to
+// result unsorted. Returns the number of searches.
+uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
+                                    ReductionList& result, unsigned solverNumber = 1);
+
 // By delayed transition, then kind, then set size, then members by number.
 int reductionOrder(const Reduction* a, const Reduction* b);
 
