@@ -8,7 +8,7 @@
 
 #include "model/Prefix.h"
 #include "model/PrefixWriter.h"
-#include "reduce/ConcurrencyRelation.h"
+#include "analysis/ConcurrencyRelation.h"
 
 namespace {
 

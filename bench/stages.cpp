@@ -26,7 +26,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "reduce/FindReductions.h"
 
 namespace {

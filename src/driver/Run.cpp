@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "reduce/FindReductions.h"
 
 static const char* const UsageText =

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <unordered_map>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 
 int compareSignals(const Signal* a, const Signal* b) {
     if (a->type != b->type) return a->type < b->type ? -1 : 1;

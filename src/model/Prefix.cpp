@@ -1,6 +1,6 @@
 #include "model/Prefix.h"
 
-#include "driver/Format.h"
+#include "report/Format.h"
 
 const char* Condition::name() const {
     assignFormatted(nameText, "c%u", number);

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "model/Labels.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sat/DeadlockChecker.h"
+#include "encode/DeadlockChecker.h"
 
 int reductionOrder(const Reduction* a, const Reduction* b) {
     if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;

@@ -1,9 +1,9 @@
 #ifndef VEXIL_REDUCE_REDUCTIONSEARCH_H
 #define VEXIL_REDUCE_REDUCTIONSEARCH_H
 
-#include "driver/Reduction.h"
-#include "reduce/ConcurrencyRelation.h"
-#include "reduce/PrefixQueries.h"
+#include "reduce/Reduction.h"
+#include "analysis/ConcurrencyRelation.h"
+#include "analysis/PrefixQueries.h"
 #include "sat/CnfInstance.h"
 #include "sat/XorSetTree.h"
 

@@ -1,7 +1,7 @@
 #include "sat/CnfInstance.h"
 
-#include "driver/Format.h"
-#include "driver/Messages.h"
+#include "report/Format.h"
+#include "report/Messages.h"
 
 VariableGroup::VariableGroup(const char* groupName, uint32_t groupSize)
     : name(groupName), size(groupSize), variables(groupSize) {

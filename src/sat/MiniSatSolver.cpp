@@ -3,7 +3,7 @@
 #include <minisat/mtl/XAlloc.h>
 #include <minisat/simp/SimpSolver.h>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 
 using Minisat::Lit;
 using Minisat::lbool;

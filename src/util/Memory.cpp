@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 
 void* reallocOrDie(void* block, size_t bytes) {
     if (bytes == 0) {

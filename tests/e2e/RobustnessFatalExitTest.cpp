@@ -3,7 +3,7 @@
 #include <string>
 
 #include "PrefixFixture.h"
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "model/Prefix.h"
 
 // The fatal-exit hook lets a harness (the fuzz targets) survive fatal input:

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PrefixFixture.h"
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "model/Prefix.h"
 
 namespace {

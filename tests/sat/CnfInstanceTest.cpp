@@ -5,7 +5,7 @@
 #include <set>
 
 #include "CnfTestSupport.h"
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "sat/CnfInstance.h"
 
 namespace {

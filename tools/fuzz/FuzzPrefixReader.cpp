@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "ModelChecks.h"
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "model/Prefix.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

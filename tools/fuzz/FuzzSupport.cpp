@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/Messages.h"
+#include "report/Messages.h"
 
 namespace {
 

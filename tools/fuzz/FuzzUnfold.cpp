@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "FuzzSupport.h"
-#include "GReader.h"
+#include "unfold/GReader.h"
 #include "ModelChecks.h"
-#include "PrefixImage.h"
-#include "Unfolder.h"
-#include "driver/Messages.h"
+#include "unfold/PrefixImage.h"
+#include "unfold/Unfolder.h"
+#include "report/Messages.h"
 #include "model/Prefix.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "FuzzSupport.h"
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "driver/Run.h"
 #include "model/Prefix.h"
 

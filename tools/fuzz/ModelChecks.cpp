@@ -1,7 +1,7 @@
 #include "ModelChecks.h"
 
 #include "FuzzSupport.h"
-#include "driver/Messages.h"
+#include "report/Messages.h"
 #include "model/Labels.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include <cstdio>
 
-#include "GReader.h"
-#include "PrefixImage.h"
-#include "Unfolder.h"
-#include "driver/Messages.h"
+#include "unfold/GReader.h"
+#include "unfold/PrefixImage.h"
+#include "unfold/Unfolder.h"
+#include "report/Messages.h"
 
 static const char* const UsageText =
     "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"

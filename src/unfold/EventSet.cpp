@@ -1,0 +1,42 @@
+#include "unfold/EventSet.h"
+
+uint32_t EventSet::count() const {
+    uint32_t n = 0;
+    for (uint64_t w : bits) n += static_cast<uint32_t>(__builtin_popcountll(w));
+    return n;
+}
+
+void EventSet::appendLarger(uint32_t i) {
+    if (words.empty() || words.back() != i >> 6) {
+        words.push_back(i >> 6);
+        bits.push_back(0);
+    }
+    bits.back() |= 1ull << (i & 63);
+}
+
+void EventSet::unite(const EventSet& other) {
+    if (other.empty()) return;
+    if (empty()) {
+        *this = other;
+        return;
+    }
+    std::vector<uint32_t> w;
+    std::vector<uint64_t> b;
+    w.reserve(words.size() + other.words.size());
+    b.reserve(words.size() + other.words.size());
+    size_t i = 0, j = 0;
+    while (i < words.size() || j < other.words.size()) {
+        if (j == other.words.size() || (i < words.size() && words[i] < other.words[j])) {
+            w.push_back(words[i]);
+            b.push_back(bits[i++]);
+        } else if (i == words.size() || other.words[j] < words[i]) {
+            w.push_back(other.words[j]);
+            b.push_back(other.bits[j++]);
+        } else {
+            w.push_back(words[i]);
+            b.push_back(bits[i++] | other.bits[j++]);
+        }
+    }
+    words.swap(w);
+    bits.swap(b);
+}

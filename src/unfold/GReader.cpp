@@ -1,0 +1,344 @@
+#include "unfold/GReader.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unordered_map>
+
+#include "report/Format.h"
+
+namespace {
+
+enum SignalKind { Input, Output, Internal, Dummy };
+const char TypeLetter[] = {'i', 'O', 'I', 'd'};
+const char* const KindName[] = {"input", "output", "internal", "dummy"};
+
+struct Line {
+    uint32_t number;
+    std::vector<std::string> words;
+};
+
+// A node while the file is read. Implicit places are numbered apart, since
+// they come after every explicit place in the net.
+struct NodeRef {
+    enum Kind { Transition, Place } kind;
+    uint32_t index;
+};
+const uint32_t ImplicitBit = 1u << 31;  // marks an implicit place in an arc list
+
+bool isDirective(const Line& line) { return line.words[0][0] == '.'; }
+
+bool allDigits(const std::string& s, size_t from) {
+    if (from >= s.size()) return false;
+    for (size_t i = from; i < s.size(); i++)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+std::vector<Line> splitLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::istringstream in(text);
+    std::string raw;
+    for (uint32_t number = 1; std::getline(in, raw); number++) {
+        size_t hash = raw.find('#');
+        if (hash != std::string::npos) raw.erase(hash);
+        Line line{number, {}};
+        std::istringstream words(raw);
+        for (std::string w; words >> w;) line.words.push_back(w);
+        if (!line.words.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+class GParser {
+public:
+    GParser(const std::string& fileName, StgNet& net, std::vector<Diagnostic>& messages)
+        : fileName(fileName), net(net), messages(messages) {}
+    bool parse(const std::string& text);
+
+private:
+    const std::string& fileName;
+    StgNet& net;
+    std::vector<Diagnostic>& messages;
+    bool failed = false;
+
+    std::map<std::string, SignalKind> signals;
+    std::unordered_map<std::string, NodeRef> nodes;  // by the name written in the file
+    std::vector<std::string> transitionWords;        // as written, for implicit place names
+    std::vector<std::string> explicitPlaces;
+    std::vector<std::string> implicitPlaces;
+    std::unordered_map<std::string, uint32_t> implicitByName;
+    std::vector<std::vector<uint32_t>> preset, postset;  // per transition, explicit or ImplicitBit|implicit
+    std::vector<std::pair<std::string, uint32_t>> markedNames;  // with their line
+
+    void report(bool isError, uint32_t line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void declare(const Line& line);
+    void readArcs(const Line& line);
+    bool findNode(const std::string& word, uint32_t line, NodeRef& ref);
+    void addArc(const NodeRef& from, const NodeRef& to);
+    void readMarking(const std::string& content, uint32_t line);
+    uint32_t finalPlace(uint32_t code) const {
+        return code & ImplicitBit ? static_cast<uint32_t>(explicitPlaces.size()) + (code & ~ImplicitBit) : code;
+    }
+    void finish();
+};
+
+void GParser::report(bool isError, uint32_t line, const char* format, ...) {
+    Diagnostic d;
+    d.error = isError;
+    assignFormatted(d.text, "%s:%u: ", fileName.c_str(), line);
+    va_list args;
+    va_start(args, format);
+    appendFormattedV(d.text, format, args);
+    va_end(args);
+    messages.push_back(d);
+    if (isError) failed = true;
+}
+
+bool GParser::parse(const std::string& text) {
+    std::vector<Line> lines = splitLines(text);
+    // Declarations first, so that their place in the file does not matter.
+    for (const Line& line : lines) {
+        if (line.words[0] == ".end") break;
+        declare(line);
+    }
+    bool inGraph = false;
+    std::string marking;  // the text of a .marking directive that spans lines
+    uint32_t markingLine = 0;
+    for (const Line& line : lines) {
+        const std::string& head = line.words[0];
+        if (markingLine) {
+            for (const std::string& w : line.words) marking += " " + w;
+            if (marking.find('}') != std::string::npos) {
+                readMarking(marking, markingLine);
+                markingLine = 0;
+            }
+            continue;
+        }
+        if (!isDirective(line)) {
+            if (inGraph) readArcs(line);
+            else report(true, line.number, "malformed line: arcs must follow .graph");
+            continue;
+        }
+        if (head == ".end") break;
+        if (head == ".graph") {
+            inGraph = true;
+        } else if (head.compare(0, 8, ".marking") == 0) {
+            marking = " " + head.substr(8);
+            for (size_t i = 1; i < line.words.size(); i++) marking += " " + line.words[i];
+            // Only a "{" with no "}" yet goes on to the next lines.
+            bool opened = marking.find_first_not_of(' ') != std::string::npos &&
+                          marking[marking.find_first_not_of(' ')] == '{';
+            if (!opened || marking.find('}') != std::string::npos) readMarking(marking, line.number);
+            else markingLine = line.number;
+        } else if (head != ".model" && head != ".name" && head != ".inputs" && head != ".outputs" &&
+                   head != ".internal" && head != ".dummy" && head != ".capacity" && head != ".initial") {
+            report(false, line.number, "unknown directive %s ignored", head.c_str());
+        }
+    }
+    if (markingLine) report(true, markingLine, "malformed marking: no closing }");
+    finish();
+    return !failed;
+}
+
+void GParser::declare(const Line& line) {
+    const std::string& head = line.words[0];
+    SignalKind kind;
+    if (head == ".inputs") kind = Input;
+    else if (head == ".outputs") kind = Output;
+    else if (head == ".internal") kind = Internal;
+    else if (head == ".dummy") kind = Dummy;
+    else return;
+    for (size_t i = 1; i < line.words.size(); i++) {
+        const std::string& name = line.words[i];
+        auto found = signals.find(name);
+        if (found == signals.end()) signals[name] = kind;
+        else if (found->second != kind)
+            report(true, line.number, "%s is declared as %s and as %s", name.c_str(), KindName[found->second],
+                   KindName[kind]);
+    }
+}
+
+void GParser::readArcs(const Line& line) {
+    NodeRef from;
+    if (!findNode(line.words[0], line.number, from)) return;
+    for (size_t i = 1; i < line.words.size(); i++) {
+        NodeRef to;
+        if (!findNode(line.words[i], line.number, to)) continue;
+        if (from.kind == NodeRef::Place && to.kind == NodeRef::Place)
+            report(true, line.number, "malformed line: arc between the places %s and %s", line.words[0].c_str(),
+                   line.words[i].c_str());
+        else addArc(from, to);
+    }
+}
+
+// A transition is "sig+", "sig-" or a dummy name, each with an optional
+// instance suffix "/N"; any other word is an explicit place.
+bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
+    auto known = nodes.find(word);
+    if (known != nodes.end()) {
+        ref = known->second;
+        return true;
+    }
+    if (word.find_first_of("<>,{}") != std::string::npos) {
+        report(true, line, "malformed node name %s", word.c_str());
+        return false;
+    }
+    size_t slash = word.rfind('/');
+    std::string base = slash != std::string::npos && allDigits(word, slash + 1) ? word.substr(0, slash) : word;
+    char last = base.empty() ? 0 : base.back();
+    SignalKind kind;
+    if (last == '+' || last == '-') {
+        std::string signal = base.substr(0, base.size() - 1);
+        auto found = signals.find(signal);
+        if (signal.empty()) {
+            report(true, line, "malformed node name %s", word.c_str());
+            return false;
+        }
+        if (found == signals.end()) {
+            report(true, line, "undeclared signal %s in %s", signal.c_str(), word.c_str());
+            return false;
+        }
+        kind = found->second;
+        if (kind == Dummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
+    } else {
+        auto found = signals.find(base);
+        if (found == signals.end()) {
+            ref = {NodeRef::Place, static_cast<uint32_t>(explicitPlaces.size())};
+            explicitPlaces.push_back(word);
+            nodes[word] = ref;
+            return true;
+        }
+        kind = found->second;
+        if (kind != Dummy)
+            report(false, line, "%s signal %s is used without a sign: kept as %c.%s", KindName[kind], base.c_str(),
+                   TypeLetter[kind], word.c_str());
+    }
+    ref = {NodeRef::Transition, static_cast<uint32_t>(transitionWords.size())};
+    transitionWords.push_back(word);
+    net.transitions.push_back(std::string(1, TypeLetter[kind]) + "." + word);
+    preset.emplace_back();
+    postset.emplace_back();
+    nodes[word] = ref;
+    return true;
+}
+
+void GParser::addArc(const NodeRef& from, const NodeRef& to) {
+    if (from.kind == NodeRef::Place) {
+        preset[to.index].push_back(from.index);
+        return;
+    }
+    if (to.kind == NodeRef::Place) {
+        postset[from.index].push_back(to.index);
+        return;
+    }
+    std::string name = "<" + transitionWords[from.index] + "," + transitionWords[to.index] + ">";
+    auto found = implicitByName.find(name);
+    uint32_t index;
+    if (found != implicitByName.end()) {
+        index = found->second;
+    } else {
+        index = static_cast<uint32_t>(implicitPlaces.size());
+        implicitPlaces.push_back(name);
+        implicitByName[name] = index;
+    }
+    postset[from.index].push_back(ImplicitBit | index);
+    preset[to.index].push_back(ImplicitBit | index);
+}
+
+// The content after ".marking": "{ p1 <a+,b-> ... }", spaces inside <...> allowed.
+void GParser::readMarking(const std::string& content, uint32_t line) {
+    size_t open = content.find('{'), close = content.find('}');
+    if (open == std::string::npos || close < open || content.find_first_not_of(' ') != open ||
+        content.find_first_not_of(' ', close + 1) != std::string::npos) {
+        report(true, line, "malformed marking: expected { places }");
+        return;
+    }
+    size_t i = open + 1;
+    while (i < close) {
+        if (content[i] == ' ') {
+            i++;
+            continue;
+        }
+        std::string name;
+        if (content[i] == '<') {
+            size_t end = content.find('>', i);
+            if (end == std::string::npos || end > close) {
+                report(true, line, "malformed marking: no closing >");
+                return;
+            }
+            for (size_t k = i; k <= end; k++)
+                if (content[k] != ' ') name += content[k];
+            i = end + 1;
+        } else {
+            size_t end = content.find_first_of(" <", i);
+            if (end == std::string::npos || end > close) end = close;
+            name = content.substr(i, end - i);
+            i = end;
+        }
+        markedNames.emplace_back(name, line);
+    }
+}
+
+void GParser::finish() {
+    net.places = explicitPlaces;
+    net.places.insert(net.places.end(), implicitPlaces.begin(), implicitPlaces.end());
+    for (size_t t = 0; t < preset.size(); t++) {
+        for (auto* list : {&preset[t], &postset[t]}) {
+            for (uint32_t& p : *list) p = finalPlace(p);
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+    }
+    net.preset = preset;
+    net.postset = postset;
+    std::vector<bool> marked(net.places.size(), false);
+    for (const auto& entry : markedNames) {
+        const std::string& name = entry.first;
+        uint32_t place;
+        if (name[0] == '<') {
+            auto found = implicitByName.find(name);
+            if (found == implicitByName.end()) {
+                report(true, entry.second, "unknown place %s in the marking", name.c_str());
+                continue;
+            }
+            place = finalPlace(ImplicitBit | found->second);
+        } else {
+            auto found = nodes.find(name);
+            if (found == nodes.end() || found->second.kind != NodeRef::Place) {
+                report(true, entry.second, "unknown place %s in the marking", name.c_str());
+                continue;
+            }
+            place = found->second.index;
+        }
+        if (marked[place]) report(true, entry.second, "place %s is marked twice: the net is not safe", name.c_str());
+        marked[place] = true;
+    }
+    for (uint32_t p = 0; p < marked.size(); p++)
+        if (marked[p]) net.initialMarking.push_back(p);
+}
+
+}  // namespace
+
+bool parseGText(const std::string& text, const std::string& fileName, StgNet& net,
+                std::vector<Diagnostic>& messages) {
+    net = StgNet();
+    GParser parser(fileName, net, messages);
+    return parser.parse(text);
+}
+
+bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        Diagnostic d;
+        d.error = true;
+        assignFormatted(d.text, "cannot open %s for input", path.c_str());
+        messages.push_back(d);
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseGText(text.str(), path, net, messages);
+}

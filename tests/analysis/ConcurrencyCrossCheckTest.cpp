@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "PrefixTestSupport.h"
+#include "analysis/ConcurrencyRelation.h"
+
+// Checks the relation against concurrency computed from the definitions on
+// random occurrence nets: x and y are concurrent when neither causally
+// precedes the other and no two distinct events of their local
+// configurations consume the same condition.
+
+namespace {
+
+typedef std::vector<std::vector<bool>> Matrix;
+
+// A random occurrence net: causality is acyclic (events only consume earlier
+// conditions), each condition has one producer at most, and no local
+// configuration holds two consumers of one condition.
+struct RandomOccurrenceNet {
+    std::vector<std::vector<uint32_t>> presets;  // per event: condition indexes
+    std::vector<int> producers;                  // per condition: event index or -1
+    std::vector<std::vector<uint32_t>> consumers;
+    std::vector<uint32_t> labels;  // per event: transition index
+    Matrix past;                   // past[e][f]: f causally precedes or equals e
+    uint32_t transitionCount;
+
+    RandomOccurrenceNet(uint32_t seed, uint32_t eventCount, uint32_t initial, uint32_t transitions)
+        : transitionCount(transitions) {
+        std::mt19937 random(seed);
+        auto below = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+        for (uint32_t i = 0; i < initial; i++) addCondition(-1);
+        for (uint32_t e = 0; e < eventCount; e++) {
+            std::vector<uint32_t> preset;
+            for (int attempt = 0; attempt < 20 && preset.empty(); attempt++) {
+                uint32_t want = 1 + below(3);
+                std::vector<uint32_t> chosen;
+                while (chosen.size() < want) {
+                    uint32_t c = below(static_cast<uint32_t>(producers.size()));
+                    bool again = false;
+                    for (uint32_t d : chosen) again = again || d == c;
+                    if (!again) chosen.push_back(c);
+                    if (chosen.size() == producers.size()) break;
+                }
+                if (conflictFree(chosen)) preset = chosen;
+            }
+            // One condition alone never conflicts: its consumers follow its producer.
+            if (preset.empty()) preset.push_back(below(static_cast<uint32_t>(producers.size())));
+            addEvent(preset, below(transitions));
+            uint32_t outputs = below(3) + (below(4) == 0 ? 0 : 1);
+            for (uint32_t k = 0; k < outputs; k++) addCondition(static_cast<int>(e));
+        }
+    }
+
+    uint32_t eventCount() const { return static_cast<uint32_t>(labels.size()); }
+
+    void addCondition(int producer) {
+        producers.push_back(producer);
+        consumers.emplace_back();
+    }
+
+    std::vector<bool> pastOf(const std::vector<uint32_t>& preset) const {
+        std::vector<bool> p(past.size() + 1, false);
+        for (uint32_t c : preset)
+            if (producers[c] >= 0)
+                for (size_t f = 0; f < past.size(); f++)
+                    if (past[producers[c]][f]) p[f] = true;
+        p[past.size()] = true;
+        return p;
+    }
+
+    // A new event with this preset would have a conflict-free local configuration.
+    bool conflictFree(const std::vector<uint32_t>& preset) const {
+        std::vector<bool> p = pastOf(preset);
+        for (uint32_t c = 0; c < consumers.size(); c++) {
+            uint32_t n = 0;
+            for (uint32_t f : consumers[c]) n += p[f];
+            for (uint32_t d : preset) n += d == c;
+            if (n > 1) return false;
+        }
+        return true;
+    }
+
+    void addEvent(const std::vector<uint32_t>& preset, uint32_t label) {
+        std::vector<bool> p = pastOf(preset);
+        for (std::vector<bool>& row : past) row.push_back(false);
+        past.push_back(p);
+        uint32_t e = static_cast<uint32_t>(labels.size());
+        for (uint32_t c : preset) consumers[c].push_back(e);
+        presets.push_back(preset);
+        labels.push_back(label);
+    }
+
+    bool inConflict(uint32_t x, uint32_t y) const {
+        for (const std::vector<uint32_t>& users : consumers)
+            for (uint32_t g : users)
+                for (uint32_t h : users)
+                    if (g != h && past[x][g] && past[y][h]) return true;
+        return false;
+    }
+
+    bool concurrent(uint32_t x, uint32_t y) const { return !past[x][y] && !past[y][x] && !inConflict(x, y); }
+
+    // Maximal events are marked cut-off now and then; they take part all the same.
+    PrefixBuilder builder(uint32_t seed) const {
+        std::mt19937 random(seed);
+        PrefixBuilder b;
+        for (uint32_t i = 0; i < 4; i++) b.description.places.push_back("p" + std::to_string(i));
+        for (uint32_t t = 0; t < transitionCount; t++) b.description.transitions.push_back("O.t" + std::to_string(t) + "+");
+        for (uint32_t label : labels) b.description.eventLabels.push_back(label + 1);
+        for (uint32_t c = 0; c < producers.size(); c++) {
+            PrefixDescription::ConditionRecord r;
+            r.place = 1 + random() % 4;
+            r.producer = static_cast<uint32_t>(producers[c] + 1);
+            for (uint32_t f : consumers[c]) r.consumers.push_back(f + 1);
+            b.description.conditions.push_back(r);
+        }
+        std::vector<bool> maximal(labels.size(), true);
+        for (uint32_t c = 0; c < producers.size(); c++)
+            if (producers[c] >= 0 && !consumers[c].empty()) maximal[producers[c]] = false;
+        for (uint32_t e = 0; e < labels.size(); e++)
+            if (maximal[e] && random() % 3 == 0) b.cutOff(e + 1, 0);
+        return b;
+    }
+};
+
+struct PairCounts {
+    uint32_t concurrent = 0, ordered = 0, conflicting = 0;
+};
+
+void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, uint32_t transitions, PairCounts& counts) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    RandomOccurrenceNet model(seed, events, initial, transitions);
+    LoadedPrefix p(model.builder(seed));
+    ASSERT_EQ(p.prefix->eventCount(), model.eventCount());
+
+    Matrix expected(transitions, std::vector<bool>(transitions, false));
+    ConcurrencyExplorer explorer(*p.prefix);
+    for (uint32_t x = 0; x < model.eventCount(); x++) {
+        explorer.explore(p.event(x + 1));
+        for (uint32_t y = 0; y < model.eventCount(); y++) {
+            bool concurrent = model.concurrent(x, y);
+            int16_t status = explorer.eventStatus(y);
+            int16_t want = concurrent ? 0 : model.past[x][y] ? 1 : -1;
+            ASSERT_EQ(status, want) << "e" << x + 1 << " against e" << y + 1;
+            if (concurrent) expected[model.labels[x]][model.labels[y]] = true;
+            if (x < y) {
+                if (concurrent) counts.concurrent++;
+                else if (model.past[x][y] || model.past[y][x]) counts.ordered++;
+                else counts.conflicting++;
+            }
+        }
+    }
+
+    testing::internal::CaptureStderr();
+    ConcurrencyRelation relation(*p.prefix);
+    std::string sizeLine = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(relation.nodes.count, transitions);
+    uint32_t total = 0;
+    for (uint32_t t = 0; t < transitions; t++) {
+        const ConcurrencyNode* node = relation.nodes[t];
+        std::vector<uint32_t> want, got;
+        for (uint32_t u = 0; u < transitions; u++)
+            if (expected[t][u]) want.push_back(u);
+        for (const ConcurrencyNode* n : node->neighbours) got.push_back(n->index);
+        EXPECT_EQ(got, want) << "neighbours of t" << t;
+        for (uint32_t u = 0; u < transitions; u++)
+            EXPECT_EQ(isNeighbour(node, relation.nodes[u]), expected[t][u]) << "t" << t << " t" << u;
+        total += static_cast<uint32_t>(want.size());
+    }
+    EXPECT_EQ(sizeLine, "\nConcurrency relation: |V|=" + std::to_string(transitions) +
+                            " |E|=" + std::to_string(total / 2));
+}
+
+TEST(ConcurrencyCrossCheck, RandomOccurrenceNetsMatchTheDefinitions) {
+    PairCounts counts;
+    for (uint32_t seed = 1; seed <= 40; seed++)
+        checkAgainstDefinitions(seed, 20 + seed % 5 * 10, 2 + seed % 5, 3 + seed % 6, counts);
+    // The generator must produce every kind of pair, or the check proves little.
+    EXPECT_GT(counts.concurrent, 100u);
+    EXPECT_GT(counts.ordered, 100u);
+    EXPECT_GT(counts.conflicting, 100u);
+}
+
+}  // namespace

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "unfold/GReader.h"
+#include "PrefixChecks.h"
+#include "PrefixFixture.h"
+#include "unfold/PrefixImage.h"
+#include "unfold/Unfolder.h"
+
+namespace {
+
+Unfolding unfolded(const StgNet& net) {
+    Unfolding prefix;
+    std::string problem;
+    EXPECT_TRUE(unfold(net, prefix, problem)) << problem;
+    return prefix;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TEST(Unfolder, ToggleNetGivesTheWorkedExampleFile) {
+    StgNet net = netOf(".inputs a\n.graph\np1 a+\na+ p2\np2 a-\na- p1\n.marking { p1 }\n.end\n");
+    RawFile expected;
+    expected.words({3, 2, 1, 2})
+        .words({1, 0, 1, 0, 2, 1, 2, 0, 1, 2, 0})
+        .words({2, 0, 0, 0})
+        .words({2, 2, 4})
+        .text("p1").text("p2").byte(0)
+        .text("i.a+").text("i.a-").byte(0);
+    EXPECT_EQ(encodePrefixFile(describePrefix(net, unfolded(net))), expected.bytes);
+}
+
+// Small nets a designer would draw, and the shipped examples, which must also
+// match their prefix files.
+struct NamedNet {
+    const char* name;
+    const char* text;
+};
+
+const NamedNet SmallNets[] = {
+    {"mutex", ".inputs r1 r2 r3\n.outputs g1 g2 g3\n.graph\n"
+              "r1+ g1+\nfree g1+ g2+ g3+\ng1+ r1-\nr1- g1-\ng1- free r1+\n"
+              "r2+ g2+\ng2+ r2-\nr2- g2-\ng2- free r2+\n"
+              "r3+ g3+\ng3+ r3-\nr3- g3-\ng3- free r3+\n"
+              ".marking { free <g1-,r1+> <g2-,r2+> <g3-,r3+> }\n"},
+    {"muller pipeline", ".inputs c0 c3\n.outputs c1 c2\n.graph\n"
+                        "c0+ c1+\nc1+ c0-\nc0- c1-\nc1- c0+\nc1+ c2+\nc2+ c1-\nc1- c2-\nc2- c1+\n"
+                        "c2+ c3+\nc3+ c2-\nc2- c3-\nc3- c2+\n.marking { <c1-,c0+> <c2-,c1+> <c3-,c2+> }\n"},
+    // Two concurrent choices that meet: the order decides which events are cut-offs.
+    {"concurrent choices", ".inputs a b\n.outputs x\n.graph\n"
+                           "p a+ a-\nq b+ b-\na+ r\na- r\nb+ s\nb- s\nr x+\ns x+\nx+ x-\nx- p q\n"
+                           ".marking { p q }\n"},
+    // Two one-shot users of a shared place: b+ a+ and a+ b+ differ only in
+    // their Foata levels, which decide the cut-off.
+    {"shared place", ".outputs a b\n.graph\ns b+ a+\nb+ s\na+ s\nready2 b+\nready1 a+\n"
+                     ".marking { s ready1 ready2 }\n"},
+    // A choice whose branches are concurrent inside.
+    {"choice with forks", ".inputs a b\n.outputs x y\n.dummy d\n.graph\n"
+                          "p a+ b+\na+ x+ y+\nb+ x+/1 y+/1\nx+ d\ny+ d\nx+/1 d\ny+/1 d\n"
+                          "d a- \na- x- y-\nx- p2\ny- p3\np2 b-\np3 b-\nb- p\n.marking { p }\n"},
+};
+
+TEST(Unfolder, SmallNetsUnfoldCompleteAndSound) {
+    for (const NamedNet& n : SmallNets) {
+        SCOPED_TRACE(n.name);
+        StgNet net = netOf(n.text);
+        expectCompleteAndSound(net, unfolded(net));
+    }
+}
+
+TEST(Unfolder, ShippedExamplesAreCompleteSoundAndUpToDate) {
+    std::string dir = std::string(VEXIL_SOURCE_DIR) + "/examples";
+    uint32_t seen = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".g") continue;
+        seen++;
+        std::string path = entry.path().string();
+        SCOPED_TRACE(path);
+        StgNet net;
+        std::vector<Diagnostic> messages;
+        ASSERT_TRUE(readGFile(path, net, messages));
+        EXPECT_TRUE(messages.empty());
+        Unfolding prefix = unfolded(net);
+        expectCompleteAndSound(net, prefix);
+        std::vector<unsigned char> image = encodePrefixFile(describePrefix(net, prefix));
+        std::filesystem::path prefixPath = entry.path();
+        std::string shipped = readFile(prefixPath.replace_extension(".mci").string());
+        EXPECT_EQ(std::string(image.begin(), image.end()), shipped) << "regenerate with vexil-unfold";
+    }
+    EXPECT_GE(seen, 5u);
+}
+
+// Random small nets, checked against the explicit search: safe ones must
+// unfold complete and sound, the others must be rejected naming a place that
+// can get a second token.
+StgNet randomNet(uint32_t& seed) {
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    StgNet net;
+    uint32_t places = 3 + next(4), transitions = 2 + next(5);
+    for (uint32_t p = 0; p < places; p++) net.places.push_back("p" + std::to_string(p));
+    for (uint32_t t = 0; t < transitions; t++) {
+        net.transitions.push_back("O.t" + std::to_string(t) + "+");
+        std::set<uint32_t> pre, post;
+        for (uint32_t k = 1 + next(2); k > 0; k--) pre.insert(next(places));
+        for (uint32_t k = next(3); k > 0; k--) post.insert(next(places));
+        net.preset.emplace_back(pre.begin(), pre.end());
+        net.postset.emplace_back(post.begin(), post.end());
+    }
+    for (uint32_t p = 0; p < places; p++)
+        if (next(3) == 0 || p == 0) net.initialMarking.push_back(p);
+    return net;
+}
+
+TEST(Unfolder, RandomNetsAgreeWithTheStateSpace) {
+    uint32_t seed = 2024, safe = 0, unsafe = 0;
+    for (int i = 0; i < 400; i++) {
+        StgNet net = randomNet(seed);
+        SCOPED_TRACE("net " + std::to_string(i));
+        StateSpace states = exploreStates(net);
+        Unfolding prefix;
+        std::string problem;
+        bool ok = unfold(net, prefix, problem);
+        EXPECT_EQ(ok, states.overfilledPlaces.empty()) << problem;
+        if (ok) {
+            safe++;
+            expectCompleteAndSound(net, prefix);
+            continue;
+        }
+        unsafe++;
+        bool named = false;
+        for (uint32_t p : states.overfilledPlaces)
+            named = named || problem.find("second token in place " + net.places[p]) != std::string::npos;
+        EXPECT_TRUE(named) << problem;
+    }
+    EXPECT_GT(safe, 50u);
+    EXPECT_GT(unsafe, 50u);
+}
+
+TEST(Unfolder, UnsafeNetsNameThePlace) {
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"concurrent producers", ".inputs a b\n.graph\np a+\nq b+\na+ r\nb+ r\n.marking { p q }\n",
+         "the net is not safe: firing i.a+ can put a second token in place r"},
+        {"token pump", ".outputs x\n.graph\np x+\nx+ p q\n.marking { p }\n",
+         "the net is not safe: firing O.x+ can put a second token in place q"},
+        // q is filled by a+ and, concurrently, by b- two steps later.
+        {"late second token", ".inputs a b\n.graph\np a+\na+ q\nq a-\na- p\nr b+\nb+ s\ns b-\nb- q\n"
+                            ".marking { p r }\n",
+         "second token in place q"},
+        {"marked input of a self-loop", ".inputs a\n.graph\np a+\na+ p\nq a+\n.marking { p q }\n", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StgNet net = netOf(c.text);
+        Unfolding prefix;
+        std::string problem;
+        bool ok = unfold(net, prefix, problem);
+        EXPECT_EQ(ok, c.message == nullptr) << problem;
+        if (c.message) {
+            EXPECT_NE(problem.find(c.message), std::string::npos) << problem;
+        }
+    }
+}
+
+TEST(Unfolder, TransitionWithoutInputPlaceIsRejected) {
+    StgNet net = netOf(".inputs a\n.graph\na+ p\n.marking { p }\n");
+    Unfolding prefix;
+    std::string problem;
+    EXPECT_FALSE(unfold(net, prefix, problem));
+    EXPECT_EQ(problem, "transition i.a+ has no input place");
+}
+
+}  // namespace
