@@ -25,8 +25,14 @@ int runVexil(int argc, char** argv) {
         std::fputs(UsageText, stdout);
         return 2;
     }
+    RunOptions options;
+    options.path = argv[1];
+    return runWithOptions(options);
+}
+
+int runWithOptions(const RunOptions& options) {
     installMemoryExhaustionHandler();
-    Prefix* prefix = loadPrefix(argv[1]);
+    Prefix* prefix = loadPrefix(options.path);
     BitSet dead;
     if (ErrorLevel >= 2) {
         release(prefix, dead, nullptr);

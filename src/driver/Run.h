@@ -1,7 +1,18 @@
 #ifndef VEXIL_DRIVER_RUN_H
 #define VEXIL_DRIVER_RUN_H
 
+// What one run does, as read from the command line.
+struct RunOptions {
+    const char* path = nullptr;  // the prefix file (or STG) to read
+    unsigned jobs = 0;           // worker threads for the searches; 0: one per hardware thread
+    bool quiet = false;          // no statistics lines on the error stream
+    bool progress = false;       // a self-overwriting progress line on the error stream
+};
+
 // The whole program: command line, loading, search, printing. Returns the exit status.
 int runVexil(int argc, char** argv);
+
+// Loading, search and printing for options already read. Returns the exit status.
+int runWithOptions(const RunOptions& options);
 
 #endif

@@ -1,0 +1,24 @@
+#ifndef VEXIL_UNFOLD_UNFOLDFILE_H
+#define VEXIL_UNFOLD_UNFOLDFILE_H
+
+#include <string>
+
+#include "model/PrefixWriter.h"
+
+// Size of an unfolded prefix, for the summary line.
+struct UnfoldSummary {
+    size_t conditions = 0;
+    size_t events = 0;
+    unsigned cutOffs = 0;
+};
+
+// Reads the STG in the .g file at path and computes its complete prefix.
+// The reader's diagnostics and the unfolder's problem are reported through
+// reportError / reportWarning. Returns false after an error; prefix and
+// summary are then unspecified.
+bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary);
+
+// The summary line that follows a successful unfolding on the error stream.
+std::string summaryLine(const UnfoldSummary& summary);
+
+#endif
