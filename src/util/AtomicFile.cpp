@@ -6,7 +6,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A device or pipe such as /dev/null cannot be replaced: it is written in place.
+bool writeInPlace(const char* path, const void* bytes, size_t size) {
+    FILE* file = std::fopen(path, "wb");
+    if (!file) return false;
+    bool ok = std::fwrite(bytes, 1, size, file) == size;
+    return std::fclose(file) == 0 && ok;
+}
+
+}  // namespace
+
 bool writeFileAtomically(const char* path, const void* bytes, size_t size) {
+    struct stat existing;
+    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) return writeInPlace(path, bytes, size);
     std::string temporary = std::string(path) + ".XXXXXX";
     int fd = mkstemp(&temporary[0]);
     if (fd < 0) return false;
