@@ -1,5 +1,6 @@
 #include "apply/ReducedCheck.h"
 
+#include <algorithm>
 #include <cassert>
 #include <unordered_map>
 
@@ -38,6 +39,7 @@ void linearise(const Unfolding& prefix, const std::vector<bool>& inConfiguration
     assert(fired == inConfiguration);
     for (uint32_t c = 0; c < prefix.conditions.size(); c++)
         if (marked[c]) found.marking.push_back(prefix.conditions[c].place);
+    std::sort(found.marking.begin(), found.marking.end());
 }
 
 }  // namespace

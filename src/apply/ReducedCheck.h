@@ -12,7 +12,7 @@
 // the original net, in the same marking of its own places, could go on.
 struct NewDeadlock {
     std::vector<uint32_t> sequence;  // transitions of the reduced net, a firing sequence from the initial marking
-    std::vector<uint32_t> marking;   // places of the reduced net marked at its end
+    std::vector<uint32_t> marking;   // places of the reduced net marked at its end, ascending
 };
 
 // Searches the complete prefix of the reduced net for a configuration without
