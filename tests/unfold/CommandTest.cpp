@@ -63,16 +63,38 @@ TEST(UnfoldCommand, ErrorsWriteNothing) {
 
 // Irregular names pass through with a warning, and vexil's label checks then report them.
 TEST(UnfoldCommand, IrregularNamesReachVexilAsWritten) {
-    TempFile in{std::string(".outputs a\n.internal i48\n.dummy cn_76_rq\n.graph\n"
-                            "a+ cn_76_rq+\ncn_76_rq+ i48\ni48 a-\na- a+\n.marking { <a-,a+> }\n")};
+    TempFile in{std::string(".outputs a\n.dummy cn_76_rq\n.graph\n"
+                            "a+ cn_76_rq+\ncn_76_rq+ a-\na- a+\n.marking { <a-,a+> }\n")};
     OutputPath out;
     RunResult r = runProgram(Unfold, {in.path(), out.path()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find(std::string("\nWarning: ") + in.path() + ":5: dummy cn_76_rq"), std::string::npos);
+    EXPECT_NE(r.err.find(std::string("\nWarning: ") + in.path() + ":4: dummy cn_76_rq"), std::string::npos);
     RunResult v = runProgram(VEXIL_BINARY, {out.path()});
-    EXPECT_EQ(v.status, 2);
+    EXPECT_EQ(v.status, 1);
     EXPECT_NE(v.err.find("\nWarning: dummy transition cn_76_rq+ cannot have sign\n"), std::string::npos);
-    EXPECT_NE(v.err.find("\nError: non-dummy transition i48 has no sign\n"), std::string::npos);
+}
+
+// Forms that would give a prefix vexil cannot use, or a wrong one, stop at unfolding.
+TEST(UnfoldCommand, InputsThatAreNotAnStgWriteNothing) {
+    struct Case {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"", ": the file is empty\n"},
+        {".internal i48\n.graph\np i48\ni48 p\n.marking { p }\n",
+         ":3: transition i48 has no sign: write i48+ or i48- for an edge of internal signal i48, or declare i48 with "
+         ".dummy\n"},
+        {".outputs a b\n.graph\na~ b+\nb+ b-\nb- a~\n.marking { <b-,a~> }\n",
+         ":3: toggle transition a~ is not supported: write each edge as a+ or a-\n"},
+    };
+    for (const Case& c : cases) {
+        TempFile in{std::string(c.text)};
+        OutputPath out;
+        RunResult r = runProgram(Unfold, {in.path(), out.path()});
+        EXPECT_EQ(r.status, 2) << c.text;
+        EXPECT_EQ(r.err, std::string("\nError: ") + in.path() + c.message);
+        EXPECT_FALSE(out.exists()) << c.text;
+    }
 }
 
 }  // namespace
