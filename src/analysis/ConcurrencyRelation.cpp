@@ -1,6 +1,5 @@
 #include "analysis/ConcurrencyRelation.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -51,7 +50,6 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
         nodes[k]->neighbours.sort(compareNodeIndex);
     }
     groups.clearOwned();
-    std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes.count, edgeCount());
 }
 
 ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,32 +68,32 @@ std::string dotGraph(const StgNet& net, const std::string& title, const std::vec
     return out + "}\n";
 }
 
-bool renderPng(const std::string& graph, const std::string& path, std::string& problem) {
-    std::string input = path + ".dot.XXXXXX";
-    int fd = mkstemp(&input[0]);
-    if (fd < 0 || write(fd, graph.data(), graph.size()) != static_cast<ssize_t>(graph.size())) {
-        if (fd >= 0) close(fd), unlink(input.c_str());
-        problem = "cannot write " + path;
-        return false;
-    }
-    close(fd);
-    std::string output = path + ".png.XXXXXX";
-    fd = mkstemp(&output[0]);
-    if (fd >= 0) {
-        mode_t mask = umask(0);  // the mode a plain fopen would give
-        umask(mask);
-        fchmod(fd, 0666 & ~mask);
-        close(fd);
-    }
+bool renderPng(const std::string& graph, const std::string& path, std::vector<unsigned char>& png,
+               std::string& problem) {
+    const char* directory = std::getenv("TMPDIR");
+    std::string base = std::string(directory && *directory ? directory : "/tmp") + "/vexil-apply";
+    std::string input = base + ".dot.XXXXXX", output = base + ".png.XXXXXX";
+    int in = mkstemp(&input[0]);
+    int out = in < 0 ? -1 : mkstemp(&output[0]);
+    bool written = out >= 0 && write(in, graph.data(), graph.size()) == static_cast<ssize_t>(graph.size());
+    if (in >= 0) close(in);
+    if (out >= 0) close(out);
     const char* argv[] = {"dot", "-Tpng", "-o", output.c_str(), input.c_str(), nullptr};
     pid_t pid;
     int status = 0;
-    bool ran = fd >= 0 && posix_spawnp(&pid, "dot", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 &&
+    bool ran = written && posix_spawnp(&pid, "dot", nullptr, nullptr, const_cast<char* const*>(argv), environ) == 0 &&
                waitpid(pid, &status, 0) == pid;
-    unlink(input.c_str());
-    if (ran && WIFEXITED(status) && WEXITSTATUS(status) == 0 && std::rename(output.c_str(), path.c_str()) == 0)
-        return true;
-    if (fd >= 0) unlink(output.c_str());
-    problem = ran ? "dot failed to render " + path : "cannot run dot (Debian package graphviz) to render " + path;
+    bool rendered = ran && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    png.clear();
+    if (rendered) {
+        std::ifstream file(output, std::ios::binary);
+        png.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    if (in >= 0) unlink(input.c_str());
+    if (out >= 0) unlink(output.c_str());
+    if (rendered) return true;
+    problem = !written ? "cannot write a temporary file in " + base.substr(0, base.rfind('/'))
+              : ran    ? "dot failed to render " + path
+                       : "cannot run dot (Debian package graphviz) to render " + path;
     return false;
 }

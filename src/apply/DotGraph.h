@@ -12,8 +12,9 @@
 // highlighted drawn with their arcs in red.
 std::string dotGraph(const StgNet& net, const std::string& title, const std::vector<std::string>& highlighted);
 
-// Renders the graph as PNG with Graphviz's dot into path, atomically. False,
+// Renders the graph as PNG with Graphviz's dot, for the file at path. False,
 // with the reason in problem, when dot cannot be run or fails.
-bool renderPng(const std::string& graph, const std::string& path, std::string& problem);
+bool renderPng(const std::string& graph, const std::string& path, std::vector<unsigned char>& png,
+               std::string& problem);
 
 #endif

@@ -6,6 +6,7 @@
 #include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "apply/GRewrite.h"
+#include "unfold/GReader.h"
 
 namespace {
 
@@ -89,7 +90,9 @@ TEST(GRewrite, NewNamesAvoidEveryWordOfTheNet) {
 
 TEST(GRewrite, MarkingAddedWhereThereIsNoneAndLineEndsKept) {
     const std::string text = ".outputs a\r\n.graph\r\na+ a-\r\na- p\r\np a+\r\n.end";
-    StgNet net = netOf(text);
+    StgNet net;
+    std::vector<Diagnostic> warnings;  // about the missing marking
+    ASSERT_TRUE(parseGText(text, "net.g", net, warnings));
     std::vector<std::string> names;
     std::string out = rewriteGText(text, net, parseAll(net, {"O.a- -1-> O.a+"}), names);
     EXPECT_EQ(out, ".outputs a\r\n.graph\r\na+ a-\r\na- p\r\np a+\r\n# O.a- -1-> O.a+\r\na- cr1\r\ncr1 a+\r\n"

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -14,7 +15,7 @@
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
 #include "unfold/GReader.h"
-#include "util/AtomicFile.h"
+#include "unfold/OutputFile.h"
 
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
@@ -60,9 +61,7 @@ bool writeOutput(const char* path, const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         return std::fflush(stdout) == 0;
     }
-    if (writeFileAtomically(path, text.data(), text.size())) return true;
-    reportError("cannot write %s", path);
-    return false;
+    return writeOutputFile(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
 bool parseArguments(int argc, char** argv, Options& o) {
@@ -150,13 +149,17 @@ int main(int argc, char** argv) {
         return 2;
     }
     installMemoryExhaustionHandler();
+    std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write error
     Options o;
     if (!parseArguments(argc, argv, o)) return 2;
-    if (o.prefix) return writeNetOfPrefix(o);
-    if (!o.path) {
+    const char* input = o.prefix ? o.prefix : o.path;
+    if (!input) {
         reportError("no STG given");
         return 2;
     }
+    for (const char* output : {o.output, o.dot, o.png})
+        if (output && !checkOutputPath(output, input)) return 2;
+    if (o.prefix) return writeNetOfPrefix(o);
 
     std::string text;
     if (!readText(o.path, text)) {
@@ -207,10 +210,12 @@ int main(int argc, char** argv) {
         std::string graph = dotGraph(reduced, o.path, places);
         if (o.dot && !writeOutput(o.dot, graph)) return 2;
         std::string problem;
-        if (o.png && !renderPng(graph, o.png, problem)) {
+        std::vector<unsigned char> png;
+        if (o.png && !renderPng(graph, o.png, png, problem)) {
             reportError("%s", problem.c_str());
             return 2;
         }
+        if (o.png && !writeOutputFile(o.png, png)) return 2;
     }
     return passed ? 0 : 1;
 }
