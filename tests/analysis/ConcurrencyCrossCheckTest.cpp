@@ -155,7 +155,8 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
     }
 
     testing::internal::CaptureStderr();
-    ConcurrencyRelation relation(*p.prefix);
+    CausalIndex index(*p.prefix);
+    ConcurrencyRelation relation(index);
     std::string sizeLine = testing::internal::GetCapturedStderr();
     ASSERT_EQ(relation.nodes.count, transitions);
     uint32_t total = 0;

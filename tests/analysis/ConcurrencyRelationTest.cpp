@@ -83,7 +83,8 @@ TEST(ConcurrencyRelation, NeighbourListsAndSizeLine) {
     for (const RelationCase& c : cases) {
         LoadedPrefix p(c.build());
         testing::internal::CaptureStderr();
-        ConcurrencyRelation relation(*p.prefix);
+        CausalIndex index(*p.prefix);
+        ConcurrencyRelation relation(index);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sizeLine) << c.name;
         EXPECT_EQ(relationText(relation), c.relation) << c.name;
         for (const ConcurrencyNode* node : relation.nodes) {
@@ -96,7 +97,8 @@ TEST(ConcurrencyRelation, NeighbourListsAndSizeLine) {
 TEST(ConcurrencyRelation, AdjacencyTestFindsExactlyTheListedNodes) {
     LoadedPrefix p(conflictPrefix());
     testing::internal::CaptureStderr();
-    ConcurrencyRelation relation(*p.prefix);
+    CausalIndex index(*p.prefix);
+    ConcurrencyRelation relation(index);
     testing::internal::GetCapturedStderr();
     for (const ConcurrencyNode* a : relation.nodes)
         for (const ConcurrencyNode* b : relation.nodes) {
