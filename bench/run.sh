@@ -22,16 +22,8 @@ corpus=${CORPUS:-$root/../shared/corpus}
 limit=${LIMIT:-60}
 family=$root/tools/unfold/bench/family.sh
 
-families=(handshakes pipeline ring choice cycles mutex modes)
-declare -A sizes=(
-  [handshakes]="4 8 16 24 32 48 64"
-  [pipeline]="4 8 16 24 32 40 48"
-  [ring]="4 8 16 32 64 96 128 160"
-  [choice]="4 16 64 256 512 1024 1536"
-  [cycles]="4 8 16 32 48 64 96 128"
-  [mutex]="4 16 32 64 128 256 384"
-  [modes]="2 4 8 12 16 20"
-)
+# shellcheck source=bench/families.sh
+source "$root/bench/families.sh"
 if [ "${1:-}" = --quick ]; then
   for f in "${families[@]}"; do sizes[$f]="4 8"; done
   limit=5

@@ -1,6 +1,5 @@
 #include "analysis/ConcurrencyRelation.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -48,7 +47,6 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
         nodes[k]->neighbours.appendAll(found);
         nodes[k]->neighbours.sort(compareNodeIndex);
     }
-    std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes.count, edgeCount());
 }
 
 ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }

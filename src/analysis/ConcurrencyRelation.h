@@ -22,7 +22,7 @@ class ConcurrencyRelation {
 public:
     GrowableArray<ConcurrencyNode*> nodes;  // owned, in net order
 
-    // Builds the relation and writes its size line on stderr.
+    // Builds the relation; its size is nodes.count and edgeCount().
     explicit ConcurrencyRelation(const CausalIndex& index);
     virtual ~ConcurrencyRelation();
     ConcurrencyRelation(const ConcurrencyRelation&) = delete;

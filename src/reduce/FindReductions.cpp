@@ -1,7 +1,5 @@
 #include "reduce/FindReductions.h"
 
-#include <cstdio>
-
 #include "encode/DeadlockChecker.h"
 
 int reductionOrder(const Reduction* a, const Reduction* b) {
@@ -34,7 +32,7 @@ bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, con
 
 }  // namespace
 
-void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result, unsigned solverNumber) {
+void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result, const ReductionSettings& settings) {
     GrowableArray<CutOffState> saved(prefix.eventCount());
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         Event* e = prefix.event(i);
@@ -42,7 +40,7 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
         e->cutOff = CutOffState();
     }
 
-    DeadlockChecker* checker = new DeadlockChecker(prefix, solverNumber);
+    DeadlockChecker* checker = new DeadlockChecker(prefix, settings.solverNumber);
     checker->build(checker->cnf().groupId(0));
     const SetRows& past = index.localConfigurations();
     EventList supply;
@@ -78,7 +76,7 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
 }
 
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
-                                    ReductionList& result, unsigned solverNumber) {
+                                    ReductionList& result, const ReductionSettings& settings) {
     const Net& net = *index.prefix().net;
     TransitionList single;
     uint32_t searched = 0;
@@ -88,8 +86,10 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         single.clear();
         single.append(t);
         if (reachesInput(single, net)) continue;
-        ReductionSearch search(index, t, relation, solverNumber);
-        ReductionList* found = search.run();
+        ReductionSearch search(index, t, relation, settings.solverNumber);
+        XorTreeWeights weights = search.encode();
+        if (settings.monitor) settings.monitor->searchEncoded(t, weights);
+        ReductionList* found = search.enumerate();
         result.appendAll(*found);
         delete found;
         searched++;
@@ -97,14 +97,14 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     return searched;
 }
 
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber) {
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {
     result.clearOwned();
     CausalIndex index(prefix);
     ConcurrencyRelation* relation = new ConcurrencyRelation(index);
+    if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
     deadTransitions(prefix, dead);
-    searchDelayableTransitions(index, *relation, dead, result, solverNumber);
+    searchDelayableTransitions(index, *relation, dead, result, settings);
     delete relation;
     result.sort(reductionOrder);
-    DeadlockFilter(prefix, index, result, solverNumber);
-    std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", result.count);
+    DeadlockFilter(prefix, index, result, settings);
 }
