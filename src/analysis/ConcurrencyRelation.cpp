@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "analysis/PrefixQueries.h"
+#include "report/Messages.h"
 #include "util/Memory.h"
 
 int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b) {
@@ -51,7 +52,7 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
         nodes[k]->neighbours.sort(compareNodeIndex);
     }
     groups.clearOwned();
-    std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes.count, edgeCount());
+    if (StatisticsShown) std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes.count, edgeCount());
 }
 
 ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "encode/DeadlockChecker.h"
+#include "report/Messages.h"
 
 int reductionOrder(const Reduction* a, const Reduction* b) {
     if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;
@@ -112,5 +113,5 @@ void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, un
     delete relation;
     result.sort(reductionOrder);
     DeadlockFilter(prefix, result, solverNumber);
-    std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", result.count);
+    if (StatisticsShown) std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", result.count);
 }

@@ -9,6 +9,7 @@
 #include "report/Format.h"
 
 int ErrorLevel = 0;
+bool StatisticsShown = true;
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "report/Messages.h"
+
 size_t LiteralListHash::operator()(const LiteralList* list) const {
     uint64_t h = 1469598103934665603ull;
     for (const Literal& a : *list) {
@@ -78,8 +80,9 @@ void XorSetTree::emitClauses(ClauseGroup g) {
     sets.clearOwned();
     weights = measureXorTree(*root);
     double divisor = weights.nonOptimised ? weights.nonOptimised : 1;
-    fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n",
-            weights.nodes, weights.optimised, weights.nonOptimised, weights.optimised / divisor);
+    if (StatisticsShown)
+        fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n",
+                weights.nodes, weights.optimised, weights.nonOptimised, weights.optimised / divisor);
     emitNode(*root, LiteralFalse, out, g);
     delete root;
 }
