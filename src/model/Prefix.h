@@ -1,6 +1,8 @@
 #ifndef VEXIL_MODEL_PREFIX_H
 #define VEXIL_MODEL_PREFIX_H
 
+#include <cstdio>
+
 #include "model/Net.h"
 
 class Event;
@@ -77,5 +79,8 @@ public:
 
 // A new prefix, loaded from the path, with its net attached.
 Prefix* loadPrefix(const char* path);
+// The same from an open stream read to its end; name stands for the path in
+// messages. The stream stays open.
+Prefix* loadPrefixStream(FILE* in, const char* name);
 
 #endif

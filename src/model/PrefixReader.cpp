@@ -20,11 +20,15 @@ public:
     bool load() {
         FILE* file = std::fopen(path, "rb");
         if (!file) return false;
+        load(file);
+        std::fclose(file);
+        return true;
+    }
+
+    void load(FILE* file) {
         unsigned char chunk[65536];
         size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-        std::fclose(file);
-        return true;
     }
 
     [[noreturn]] void fail() const { failFatal("incorrect syntax of %s", path); }
@@ -198,11 +202,7 @@ void rebuildArcs(Prefix& prefix) {
     }
 }
 
-}  // namespace
-
-void readPrefixFile(Prefix& prefix, const char* path) {
-    FileCursor in(path);
-    if (!in.load()) failFatal("cannot open %s for input", path);
+void readLoaded(Prefix& prefix, FileCursor& in) {
     readConditionsAndEvents(prefix, in);
     readCutOffs(prefix, in);
     skipSection(in);
@@ -212,7 +212,24 @@ void readPrefixFile(Prefix& prefix, const char* path) {
     rebuildArcs(prefix);
 }
 
+}  // namespace
+
+void readPrefixFile(Prefix& prefix, const char* path) {
+    FileCursor in(path);
+    if (!in.load()) failFatal("cannot open %s for input", path);
+    readLoaded(prefix, in);
+}
+
 void Prefix::load(const char* path) {
     readPrefixFile(*this, path);
     if (ErrorLevel < 2) interpretLabels(*this);
+}
+
+Prefix* loadPrefixStream(FILE* in, const char* name) {
+    Prefix* prefix = new Prefix();
+    FileCursor cursor(name);
+    cursor.load(in);
+    readLoaded(*prefix, cursor);
+    if (ErrorLevel < 2) interpretLabels(*prefix);
+    return prefix;
 }
