@@ -138,24 +138,22 @@ void ReductionSearch::encodeCutOffs(bool clauses) {
         // Without a known correspondent there is no configuration to compare
         // with: such a cut-off contributes no constraint.
         if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
-        bool pi;
+        // Q and Q' are only counted: the tree gets their concatenation alone.
         both.clear();
         Literal left = marking;
         if (e->transition == t) {
             left = ~marking;
         } else {
-            parityOfLocalConfiguration(e, pi);
+            if (countParities(index, e, t, candidates, choiceGroup, odd)) left = ~marking;
             both.appendAll(odd);
-            if (pi) left = ~marking;
         }
         Literal right = marking;
         const Event* correspondent = e->cutOff.correspondent;
         if (e->cutOff.kind == CutOffState::CorrespondentEvent && correspondent->transition == t) {
             right = ~marking;
         } else if (e->cutOff.kind == CutOffState::CorrespondentEvent) {
-            parityOfLocalConfiguration(correspondent, pi);
+            if (countParities(index, correspondent, t, candidates, choiceGroup, odd)) right = ~marking;
             both.appendAll(odd);
-            if (pi) right = ~marking;
         }
         // The initial configuration: Q is empty and pi false.
         Literal x = tree.xorLiteral(both);
