@@ -105,11 +105,12 @@ CausalIndex::CausalIndex(const Prefix& prefix) : source(&prefix) {
     eventsByTransition(prefix, true, groups);
     for (uint32_t i = 0; i < prefix.eventCount(); i++)
         if (prefix.event(i)->isCutOff()) cutOffList.append(prefix.event(i));
-    GrowableArray<uint32_t> producersFirst, unused;
+    GrowableArray<uint32_t> unused;
     bool acyclic;
     close(prefix, true, pasts, producersFirst, acyclic);
+    if (!acyclic) producersFirst.clear();
     close(prefix, false, futures, unused, acyclic);
-    buildParities(acyclic ? &producersFirst : nullptr);
+    buildParities();
 }
 
 CausalIndex::~CausalIndex() { groups.clearOwned(); }
@@ -117,17 +118,18 @@ CausalIndex::~CausalIndex() { groups.clearOwned(); }
 // Over an acyclic prefix an event with one producer has that producer's local
 // configuration plus itself, so its row is the producer's with its own
 // transition toggled; other events count their local configuration.
-void CausalIndex::buildParities(const GrowableArray<uint32_t>* producersFirst) {
+void CausalIndex::buildParities() {
     const Prefix& prefix = *source;
     uint32_t n = prefix.eventCount();
+    bool ordered = producersFirst.count == n;
     parities.reset(n, prefix.net->transitionCount());
     GrowableArray<uint64_t> scratch(parities.words());
     for (uint32_t k = 0; k < parities.words(); k++) scratch.append(0);
     for (uint32_t at = 0; at < n; at++) {
-        uint32_t i = producersFirst ? (*producersFirst)[at] : at;
+        uint32_t i = ordered ? producersFirst[at] : at;
         const Event* e = prefix.event(i);
         const Event* producer = nullptr;
-        bool single = producersFirst != nullptr;
+        bool single = ordered;
         for (const Condition* c : e->preset) {
             if (!c->producer) continue;
             if (producer && c->producer != producer) single = false;

@@ -36,6 +36,10 @@ public:
     // e's local configuration.
     const SetRows& oddTransitions() const { return parities; }
 
+    // Every event index once, each after the producers of its preset; empty
+    // when the prefix has a causal cycle (a malformed file).
+    const GrowableArray<uint32_t>& causalOrder() const { return producersFirst; }
+
     // f causally precedes or equals e.
     bool precedes(const Event* f, const Event* e) const { return pasts.contains(e->number - 1, f->number - 1); }
 
@@ -45,9 +49,10 @@ private:
     const Prefix* source;
     GrowableArray<EventList*> groups;  // owned, by transition index
     EventList cutOffList;
+    GrowableArray<uint32_t> producersFirst;
     SetRows pasts, futures, parities;
 
-    void buildParities(const GrowableArray<uint32_t>* producersFirst);
+    void buildParities();
 };
 
 #endif

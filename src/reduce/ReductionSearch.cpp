@@ -1,5 +1,7 @@
 #include "reduce/ReductionSearch.h"
 
+#include "reduce/Gf2System.h"
+
 namespace {
 
 int compareNodeToIndex(ConcurrencyNode* const& node, const uint32_t& index) {
@@ -105,67 +107,111 @@ Literal ReductionSearch::parityOfLocalConfiguration(const Event* e, bool& pi) {
     return pi ? ~p : p;
 }
 
-void ReductionSearch::encodeSetEvents() {
+void ReductionSearch::encodeSetEvents(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     bool pi;
     for (uint32_t i = 0; i < candidates.count; i++) {
         for (const Event* e : index.eventsOf(candidates[i]->index)) {
-            Literal y = instance.xor2(marking, parityOfLocalConfiguration(e, pi), g);
+            Literal p = parityOfLocalConfiguration(e, pi);
+            if (!clauses) continue;
+            Literal y = instance.xor2(marking, p, g);
             instance.addBinary(~choice(i), y, g);
         }
     }
 }
 
-void ReductionSearch::encodeEventsOfT() {
+void ReductionSearch::encodeEventsOfT(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     bool pi;
-    for (const Event* e : index.eventsOf(t)) instance.addUnit(parityOfLocalConfiguration(e, pi), g);
+    for (const Event* e : index.eventsOf(t)) {
+        Literal p = parityOfLocalConfiguration(e, pi);
+        if (clauses) instance.addUnit(p, g);
+    }
 }
 
 // The implied place holds the same token parity after a cut-off event as
 // after its correspondent.
-void ReductionSearch::encodeCutOffs() {
+void ReductionSearch::encodeCutOffs(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     LiteralList both;
     for (const Event* e : index.cutOffs()) {
         // Without a known correspondent there is no configuration to compare
         // with: such a cut-off contributes no constraint.
         if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
-        bool pi;
+        // Q and Q' are only counted: the tree gets their concatenation alone.
         both.clear();
         Literal left = marking;
         if (e->transition == t) {
             left = ~marking;
         } else {
-            parityOfLocalConfiguration(e, pi);
+            if (countParities(index, e, t, candidates, choiceGroup, odd)) left = ~marking;
             both.appendAll(odd);
-            if (pi) left = ~marking;
         }
         Literal right = marking;
         const Event* correspondent = e->cutOff.correspondent;
         if (e->cutOff.kind == CutOffState::CorrespondentEvent && correspondent->transition == t) {
             right = ~marking;
         } else if (e->cutOff.kind == CutOffState::CorrespondentEvent) {
-            parityOfLocalConfiguration(correspondent, pi);
+            if (countParities(index, correspondent, t, candidates, choiceGroup, odd)) right = ~marking;
             both.appendAll(odd);
-            if (pi) right = ~marking;
         }
         // The initial configuration: Q is empty and pi false.
         Literal x = tree.xorLiteral(both);
         if (left == ~right) x = ~x;
-        instance.addUnit(~x, g);
+        if (clauses) instance.addUnit(~x, g);
     }
 }
 
+// Rows over the choice variables: an event e of t needs Q(K)·x = 1 + pi(K) for
+// its local configuration K; a cut-off needs its two sides' rows to agree, with
+// the right-hand side set when exactly one side is negated (encodeCutOffs).
+bool ReductionSearch::parityRowsContradict() {
+    Gf2System rows(candidates.count);
+    GrowableArray<uint32_t> unknowns;
+    auto addOdd = [&](const Event* e) {
+        bool pi = countParities(index, e, t, candidates, choiceGroup, odd);
+        for (const Literal& x : odd) unknowns.append(x.index);
+        return pi;
+    };
+    for (const Event* e : index.eventsOf(t)) {
+        unknowns.clear();
+        rows.add(unknowns, !addOdd(e));
+    }
+    for (const Event* e : index.cutOffs()) {
+        if (rows.contradictory()) break;
+        if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
+        unknowns.clear();
+        bool left = e->transition == t || addOdd(e);
+        const Event* correspondent = e->cutOff.correspondent;
+        bool right = false;
+        if (e->cutOff.kind == CutOffState::CorrespondentEvent)
+            right = correspondent->transition == t || addOdd(correspondent);
+        rows.add(unknowns, left != right);
+    }
+    return rows.contradictory();
+}
+
 XorTreeWeights ReductionSearch::encode() {
+    if (candidates.count == 0) {
+        // Every parity set is empty: nothing is registered.
+        decided = true;
+        return tree.measureOnly();
+    }
     instance.reset();
     choiceGroup = instance.addVariableGroup("CR", candidates.count);
+    if (parityRowsContradict()) {
+        decided = true;
+        encodeSetEvents(false);
+        encodeEventsOfT(false);
+        encodeCutOffs(false);
+        return tree.measureOnly();
+    }
     encodeMutualExclusion();
     findOutsideCandidates();
     encodeMarkingLiteral();
-    encodeSetEvents();
-    encodeEventsOfT();
-    encodeCutOffs();
+    encodeSetEvents(true);
+    encodeEventsOfT(true);
+    encodeCutOffs(true);
     return tree.emitClauses(instance.groupId(0));
 }
 
@@ -175,6 +221,7 @@ ReductionList* ReductionSearch::run() {
 }
 
 ReductionList* ReductionSearch::enumerate() {
+    if (decided) return new ReductionList();
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
     TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(1));

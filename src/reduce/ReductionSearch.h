@@ -22,7 +22,10 @@ public:
     ReductionSearch(const ReductionSearch&) = delete;
     ReductionSearch& operator=(const ReductionSearch&) = delete;
 
-    // Builds the formula; returns the figures of its XOR tree.
+    // Builds the formula; returns the figures of its XOR tree. A search with
+    // no candidate, or whose standing parity equations contradict each other,
+    // is decided here without a formula: it has no model, and the figures are
+    // those of the tree its formula would have had.
     XorTreeWeights encode();
     // The maximal models of the encoded formula, one record each.
     ReductionList* enumerate();
@@ -41,6 +44,7 @@ private:
     // its local configuration.
     GrowableArray<uint8_t> outside;
     LiteralList odd;
+    bool decided = false;  // unsatisfiable without a formula
 
     Literal choice(uint32_t i) const { return makeLiteral(choiceGroup, i); }
     void encodeMutualExclusion();
@@ -50,9 +54,14 @@ private:
     Literal parityOfLocalConfiguration(const Event* e, bool& pi);
     // n = 1 when no transition of the set is outside.
     void markedFlag(Reduction& record) const;
-    void encodeSetEvents();
-    void encodeEventsOfT();
-    void encodeCutOffs();
+    // The parity rows that hold in every model, those of the events of t and
+    // of the cut-offs, have no solution over GF(2).
+    bool parityRowsContradict();
+    // Without clauses, the three only register their parity sets with the
+    // tree, in the order the formula would.
+    void encodeSetEvents(bool clauses);
+    void encodeEventsOfT(bool clauses);
+    void encodeCutOffs(bool clauses);
 };
 
 // pi(K): toggled by every event of t when t is not a candidate. out becomes Q(K):
