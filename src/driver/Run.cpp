@@ -1,7 +1,11 @@
 #include "driver/Run.h"
 
+#include <cstdarg>
 #include <cstdio>
+#include <string>
 
+#include "report/ErrorStream.h"
+#include "report/Format.h"
 #include "report/Messages.h"
 #include "reduce/FindReductions.h"
 
@@ -15,20 +19,30 @@ public:
     explicit StatisticsPrinter(bool quiet) : quiet(quiet) {}
 
     void relationBuilt(uint32_t nodes, uint32_t edges) override {
-        if (!quiet) std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
+        if (!quiet) print("\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
     }
+    // On the search's thread: the error stream puts the line in its place.
     void searchEncoded(const Transition*, const XorTreeWeights& w) override {
         if (quiet) return;
         double divisor = w.nonOptimised ? w.nonOptimised : 1;  // printed as 0
-        std::fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes,
-                     w.optimised, w.nonOptimised, w.optimised / divisor);
+        print("\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes, w.optimised,
+              w.nonOptimised, w.optimised / divisor);
     }
     void reductionsCounted(uint32_t count) {
-        if (!quiet) std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", count);
+        if (!quiet) print("\nNumber of valid concurrency reductions: %u", count);
     }
 
 private:
     bool quiet;
+
+    static void print(const char* format, ...) __attribute__((format(printf, 1, 2))) {
+        va_list args;
+        va_start(args, format);
+        std::string text;
+        appendFormattedV(text, format, args);
+        va_end(args);
+        writeErrorStream(text);
+    }
 };
 
 // Records first, then the bit set and the list, then the net and the prefix.
@@ -65,6 +79,7 @@ int runWithOptions(const RunOptions& options) {
     StatisticsPrinter printer(options.quiet);
     ReductionSettings settings;
     settings.monitor = &printer;
+    settings.jobs = options.jobs;
     findValidReductions(*prefix, dead, *reductions, settings);
     printer.reductionsCounted(reductions->count);
     if (ErrorLevel < 2)

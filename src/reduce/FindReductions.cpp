@@ -1,6 +1,10 @@
 #include "reduce/FindReductions.h"
 
+#include <vector>
+
 #include "encode/DeadlockChecker.h"
+#include "report/ErrorStream.h"
+#include "util/ThreadPool.h"
 
 int reductionOrder(const Reduction* a, const Reduction* b) {
     if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;
@@ -34,6 +38,46 @@ bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const E
 
 }  // namespace
 
+namespace {
+
+// What one thread of the filter keeps between records: its own checker,
+// built on first use, and scratch lists.
+struct FilterWorker {
+    DeadlockChecker* checker = nullptr;  // owned
+    EventList supply, configuration;
+    BitSet past;
+
+    FilterWorker() = default;
+    FilterWorker(const FilterWorker&) = delete;
+    FilterWorker& operator=(const FilterWorker&) = delete;
+    ~FilterWorker() { delete checker; }
+};
+
+// Whether an event of the record's transition can be left waiting for ever.
+bool canDeadlock(FilterWorker& w, const Prefix& prefix, const GrowableArray<EventList*>& eventsOf,
+                 const Reduction& record) {
+    w.supply.clear();
+    for (const Transition* s : record.set) w.supply.appendAll(*eventsOf[s->number - 1]);
+    w.supply.sort(compareByNumber);
+    for (Event* e : *eventsOf[record.t->number - 1]) {
+        w.configuration.clear();
+        w.configuration.append(e);
+        localConfiguration(prefix, w.configuration, w.past);
+        // Tokens of the implied place after e within e's causal past.
+        int64_t sigma = record.n;
+        for (const Event* k : w.configuration) {
+            if (k->transition == record.t) sigma--;
+        }
+        for (const Event* s : w.supply)
+            if (w.past.test(s->number - 1)) sigma++;
+        if (sigma != -1) continue;
+        if (canStarve(*w.checker, prefix, e, w.supply, w.past)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettings& settings) {
     GrowableArray<EventList*> eventsOf;
     eventsByTransition(prefix, true, eventsOf);
@@ -44,39 +88,31 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
         e->cutOff = CutOffState();
     }
 
-    DeadlockChecker* checker = new DeadlockChecker(prefix, settings.solverNumber);
-    checker->build(checker->cnf().groupId(0));
-    EventList supply, configuration;
-    BitSet past;
-    for (uint32_t r = 0; r < result.count; r++) {
-        Reduction* record = result[r];
-        supply.clear();
-        for (const Transition* s : record->set) supply.appendAll(*eventsOf[s->number - 1]);
-        supply.sort(compareByNumber);
-        for (Event* e : *eventsOf[record->t->number - 1]) {
-            configuration.clear();
-            configuration.append(e);
-            localConfiguration(prefix, configuration, past);
-            // Tokens of the implied place after e within e's causal past.
-            int64_t sigma = record->n;
-            for (const Event* k : configuration) {
-                if (k->transition == record->t) sigma--;
-            }
-            for (const Event* s : supply)
-                if (past.test(s->number - 1)) sigma++;
-            if (sigma != -1) continue;
-            if (canStarve(*checker, prefix, e, supply, past)) {
-                delete record;
-                result[r] = nullptr;
-                break;
-            }
+    // The prefix is only read from here to the restoring of the cut-offs.
+    // Records are independent questions; each thread asks its own checker, and
+    // a record's solver messages stay in record order.
+    const Prefix& detached = prefix;
+    unsigned threads = threadsForJobs(settings.jobs);
+    if (threads > result.count) threads = result.count > 0 ? result.count : 1;
+    std::vector<FilterWorker> workers(threads);
+    OrderedSections sections(result.count);
+    runParallel(result.count, threads, [&](uint32_t r, unsigned worker) {
+        SectionScope scope(sections, r);
+        FilterWorker& w = workers[worker];
+        if (!w.checker) {
+            w.checker = new DeadlockChecker(detached, settings.solverNumber);
+            w.checker->build(w.checker->cnf().groupId(0));
         }
-    }
+        if (canDeadlock(w, detached, eventsOf, *result[r])) {
+            delete result[r];
+            result[r] = nullptr;
+        }
+    });
     uint32_t kept = 0;
     for (uint32_t r = 0; r < result.count; r++)
         if (result[r]) result[kept++] = result[r];
     result.truncate(kept);
-    delete checker;
+    workers.clear();
 
     for (uint32_t i = 0; i < prefix.eventCount(); i++) prefix.event(i)->cutOff = saved[i];
     eventsOf.clearOwned();
@@ -85,23 +121,32 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
 uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings) {
     const Net& net = *prefix.net;
-    TransitionList single;
-    uint32_t searched = 0;
+    TransitionList delayable, single;
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
         Transition* t = net.transition(i);
         if (dead.test(i)) continue;
         single.clear();
         single.append(t);
-        if (reachesInput(single, net)) continue;
-        ReductionSearch search(prefix, t, relation, settings.solverNumber);
-        XorTreeWeights weights = search.encode();
-        if (settings.monitor) settings.monitor->searchEncoded(t, weights);
-        ReductionList* found = search.enumerate();
-        result.appendAll(*found);
-        delete found;
-        searched++;
+        if (!reachesInput(single, net)) delayable.append(t);
     }
-    return searched;
+
+    // Each search builds its own instance and only reads the prefix and the
+    // relation. Sections keep each search's figures and messages in net order.
+    GrowableArray<ReductionList*> found(delayable.count);
+    for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
+    OrderedSections sections(delayable.count);
+    runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
+        SectionScope scope(sections, k);
+        ReductionSearch search(prefix, delayable[k], relation, settings.solverNumber);
+        XorTreeWeights weights = search.encode();
+        if (settings.monitor) settings.monitor->searchEncoded(delayable[k], weights);
+        found[k] = search.enumerate();
+    });
+    for (ReductionList* list : found) {
+        result.appendAll(*list);
+        delete list;
+    }
+    return delayable.count;
 }
 
 void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {
