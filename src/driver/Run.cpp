@@ -1,9 +1,12 @@
 #include "driver/Run.h"
 
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "driver/ProgressLine.h"
 #include "report/ErrorStream.h"
 #include "report/Format.h"
 #include "report/Messages.h"
@@ -13,10 +16,11 @@ static const char* const UsageText =
     "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil prefix.mci\n\n"
     "The list of valid concurrency reductions is printed to the standard output.\n";
 
-// Prints the figures of the computation on stderr as they come, unless quiet.
+// Prints the figures of the computation on stderr as they come, unless quiet,
+// and moves the progress line when there is one.
 class StatisticsPrinter : public ReductionMonitor {
 public:
-    explicit StatisticsPrinter(bool quiet) : quiet(quiet) {}
+    StatisticsPrinter(bool quiet, ProgressLine* progress) : quiet(quiet), progress(progress) {}
 
     void relationBuilt(uint32_t nodes, uint32_t edges) override {
         if (!quiet) print("\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
@@ -32,8 +36,22 @@ public:
         if (!quiet) print("\nNumber of valid concurrency reductions: %u", count);
     }
 
+    void searchesStarted(uint32_t searches) override {
+        if (progress) progress->startStage(ProgressLine::Searches, searches, 0);
+    }
+    void searchDone(uint32_t records) override {
+        if (progress) progress->stepDone(records);
+    }
+    void filterStarted(uint32_t records) override {
+        if (progress) progress->startStage(ProgressLine::Filter, records, 0);
+    }
+    void recordChecked(bool kept) override {
+        if (progress) progress->stepDone(kept ? 1 : 0);
+    }
+
 private:
     bool quiet;
+    ProgressLine* progress;  // not owned; null when off
 
     static void print(const char* format, ...) __attribute__((format(printf, 1, 2))) {
         va_list args;
@@ -76,11 +94,14 @@ int runWithOptions(const RunOptions& options) {
     }
 
     ReductionList* reductions = new ReductionList();
-    StatisticsPrinter printer(options.quiet);
+    // Only on a terminal: elsewhere the error stream stays as it is.
+    ProgressLine* progress = options.progress && isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
+    StatisticsPrinter printer(options.quiet, progress);
     ReductionSettings settings;
     settings.monitor = &printer;
     settings.jobs = options.jobs;
     findValidReductions(*prefix, dead, *reductions, settings);
+    delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);
     if (ErrorLevel < 2)
         for (const Reduction* r : *reductions) std::printf("%s\n", toText(*r).c_str());

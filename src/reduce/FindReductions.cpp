@@ -96,6 +96,7 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
     if (threads > result.count) threads = result.count > 0 ? result.count : 1;
     std::vector<FilterWorker> workers(threads);
     OrderedSections sections(result.count);
+    if (settings.monitor) settings.monitor->filterStarted(result.count);
     runParallel(result.count, threads, [&](uint32_t r, unsigned worker) {
         SectionScope scope(sections, r);
         FilterWorker& w = workers[worker];
@@ -103,10 +104,12 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
             w.checker = new DeadlockChecker(detached, settings.solverNumber);
             w.checker->build(w.checker->cnf().groupId(0));
         }
-        if (canDeadlock(w, detached, eventsOf, *result[r])) {
+        bool removed = canDeadlock(w, detached, eventsOf, *result[r]);
+        if (removed) {
             delete result[r];
             result[r] = nullptr;
         }
+        if (settings.monitor) settings.monitor->recordChecked(!removed);
     });
     uint32_t kept = 0;
     for (uint32_t r = 0; r < result.count; r++)
@@ -135,12 +138,14 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
     GrowableArray<ReductionList*> found(delayable.count);
     for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
     OrderedSections sections(delayable.count);
+    if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
     runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
         SectionScope scope(sections, k);
         ReductionSearch search(prefix, delayable[k], relation, settings.solverNumber);
         XorTreeWeights weights = search.encode();
         if (settings.monitor) settings.monitor->searchEncoded(delayable[k], weights);
         found[k] = search.enumerate();
+        if (settings.monitor) settings.monitor->searchDone(found[k]->count);
     });
     for (ReductionList* list : found) {
         result.appendAll(*list);

@@ -14,6 +14,13 @@ public:
     virtual ~ReductionMonitor() {}
     virtual void relationBuilt(uint32_t /*nodes*/, uint32_t /*edges*/) {}
     virtual void searchEncoded(const Transition* /*t*/, const XorTreeWeights& /*weights*/) {}
+    // Progress, from any thread and in any order within a stage: the searches
+    // begin, one ends with its records; the filter begins, one record is
+    // checked and kept or removed.
+    virtual void searchesStarted(uint32_t /*searches*/) {}
+    virtual void searchDone(uint32_t /*records*/) {}
+    virtual void filterStarted(uint32_t /*records*/) {}
+    virtual void recordChecked(bool /*kept*/) {}
 };
 
 struct ReductionSettings {

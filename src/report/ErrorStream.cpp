@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -22,7 +23,31 @@ thread_local Binding binding = {nullptr, 0};
 
 std::atomic<int> workerThreads(0);
 
-void writeRaw(const char* text, size_t length) { std::fwrite(text, 1, length, stderr); }
+// The progress line, if shown. column: characters of the stream's own text
+// after its last line feed; the line then sits one line below, at column 0.
+struct ProgressState {
+    bool shown = false;
+    bool belowText = false;
+    uint32_t column = 0;
+};
+ProgressState progress;
+
+// Allocates nothing: the fatal path takes the line away too.
+void eraseProgress() {
+    if (!progress.shown) return;
+    std::fputs("\r\x1b[K", stderr);
+    if (progress.belowText) {
+        std::fputs("\x1b[A", stderr);
+        if (progress.column > 0) std::fprintf(stderr, "\x1b[%uC", progress.column);
+    }
+    progress.shown = false;
+}
+
+void writeRaw(const char* text, size_t length) {
+    eraseProgress();
+    std::fwrite(text, 1, length, stderr);
+    for (size_t i = 0; i < length; i++) progress.column = text[i] == '\n' ? 0 : progress.column + 1;
+}
 
 }  // namespace
 
@@ -35,7 +60,25 @@ void writeErrorStream(const std::string& text) {
 
 void writeErrorStreamNow(const char* text) {
     std::lock_guard<std::recursive_mutex> guard(streamLock());
-    std::fputs(text, stderr);
+    writeRaw(text, std::strlen(text));
+}
+
+void showProgress(const std::string& line) {
+    std::lock_guard<std::recursive_mutex> guard(streamLock());
+    if (progress.shown) {
+        std::fputs("\r", stderr);
+    } else {
+        progress.belowText = progress.column > 0;
+        if (progress.belowText) std::fputs("\n", stderr);
+    }
+    std::fputs(line.c_str(), stderr);
+    std::fputs("\x1b[K", stderr);
+    progress.shown = true;
+}
+
+void clearProgress() {
+    std::lock_guard<std::recursive_mutex> guard(streamLock());
+    eraseProgress();
 }
 
 void endProcess(int status) {

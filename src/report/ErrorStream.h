@@ -20,6 +20,13 @@ void writeErrorStreamNow(const char* text);
 // static destructors are skipped: those threads may still use them.
 [[noreturn]] void endProcess(int status);
 
+// A self-overwriting line for a terminal, drawn at the end of the stream's
+// text (on a line of its own when the text ends inside a line). Every other
+// write takes it away first, leaving the cursor where the text had left it;
+// showProgress draws it again.
+void showProgress(const std::string& line);
+void clearProgress();
+
 // Sections 0 .. count-1, in the order their text must appear. The head is the
 // first section not yet closed; its thread writes through, and when it closes
 // the held text of the next ones is written.
