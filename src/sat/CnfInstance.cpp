@@ -1,5 +1,7 @@
 #include "sat/CnfInstance.h"
 
+#include <utility>
+
 #include "report/Format.h"
 #include "report/Messages.h"
 #include "sat/SetTrie.h"
@@ -104,11 +106,20 @@ void CnfInstance::addUnit(Literal a, ClauseGroup g) {
     addClause(shortClause, g);
 }
 
+// Two literals of variables: addClause's normalisation without its copy and sort.
 void CnfInstance::addBinary(Literal a, Literal b, ClauseGroup g) {
     shortClause.clear();
+    if (a.isConstant() || b.isConstant() || a.isUninitialized() || b.isUninitialized()) {
+        shortClause.append(a);
+        shortClause.append(b);
+        addClause(shortClause, g);
+        return;
+    }
+    if (a == ~b) return;
+    if (compareLiterals(b, a) < 0) std::swap(a, b);
     shortClause.append(a);
-    shortClause.append(b);
-    addClause(shortClause, g);
+    if (b != a) shortClause.append(b);
+    addRawClause(shortClause, g);
 }
 
 void CnfInstance::addImplication(Literal a, Literal b, ClauseGroup g) { addBinary(~a, b, g); }
