@@ -1,11 +1,9 @@
 #include "analysis/ConcurrencyRelation.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "analysis/PrefixQueries.h"
-#include "report/Messages.h"
 #include "util/Memory.h"
 
 int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b) {
@@ -52,7 +50,6 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
         nodes[k]->neighbours.sort(compareNodeIndex);
     }
     groups.clearOwned();
-    if (StatisticsShown) std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes.count, edgeCount());
 }
 
 ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }

@@ -21,7 +21,7 @@ class ConcurrencyRelation {
 public:
     GrowableArray<ConcurrencyNode*> nodes;  // owned, in net order
 
-    // Builds the relation and writes its size line on stderr.
+    // Builds the relation; its size is nodes.count and edgeCount().
     explicit ConcurrencyRelation(const Prefix& prefix);
     virtual ~ConcurrencyRelation();
     ConcurrencyRelation(const ConcurrencyRelation&) = delete;

@@ -9,6 +9,28 @@
 #include "report/Messages.h"
 #include "reduce/FindReductions.h"
 
+// Prints the figures of the computation on stderr as they come, unless quiet.
+class StatisticsPrinter : public ReductionMonitor {
+public:
+    explicit StatisticsPrinter(bool quiet) : quiet(quiet) {}
+
+    void relationBuilt(uint32_t nodes, uint32_t edges) override {
+        if (!quiet) std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
+    }
+    void searchEncoded(const Transition*, const XorTreeWeights& w) override {
+        if (quiet) return;
+        double divisor = w.nonOptimised ? w.nonOptimised : 1;  // printed as 0
+        std::fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes,
+                     w.optimised, w.nonOptimised, w.optimised / divisor);
+    }
+    void reductionsCounted(uint32_t count) {
+        if (!quiet) std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", count);
+    }
+
+private:
+    bool quiet;
+};
+
 // Records first, then the bit set and the list, then the net and the prefix.
 static void release(Prefix* prefix, BitSet& dead, ReductionList* reductions) {
     if (reductions) {
@@ -61,7 +83,6 @@ int closeStandardOutput(int status) {
 
 int runWithOptions(const RunOptions& options) {
     installMemoryExhaustionHandler();
-    StatisticsShown = !options.quiet;
     Prefix* prefix = loadInput(options);
     BitSet dead;
     if (ErrorLevel >= 2) {
@@ -70,7 +91,11 @@ int runWithOptions(const RunOptions& options) {
     }
 
     ReductionList* reductions = new ReductionList();
-    findValidReductions(*prefix, dead, *reductions);
+    StatisticsPrinter printer(options.quiet);
+    ReductionSettings settings;
+    settings.monitor = &printer;
+    findValidReductions(*prefix, dead, *reductions, settings);
+    printer.reductionsCounted(reductions->count);
     if (ErrorLevel < 2)
         for (const Reduction* r : *reductions) {
             std::printf("%s\n", toText(*r).c_str());

@@ -1,9 +1,6 @@
 #include "reduce/FindReductions.h"
 
-#include <cstdio>
-
 #include "encode/DeadlockChecker.h"
-#include "report/Messages.h"
 
 int reductionOrder(const Reduction* a, const Reduction* b) {
     if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;
@@ -37,7 +34,7 @@ bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const E
 
 }  // namespace
 
-void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber) {
+void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettings& settings) {
     GrowableArray<EventList*> eventsOf;
     eventsByTransition(prefix, true, eventsOf);
     GrowableArray<CutOffState> saved(prefix.eventCount());
@@ -47,7 +44,7 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber
         e->cutOff = CutOffState();
     }
 
-    DeadlockChecker* checker = new DeadlockChecker(prefix, solverNumber);
+    DeadlockChecker* checker = new DeadlockChecker(prefix, settings.solverNumber);
     checker->build(checker->cnf().groupId(0));
     EventList supply, configuration;
     BitSet past;
@@ -86,7 +83,7 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber
 }
 
 uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
-                                    ReductionList& result, unsigned solverNumber) {
+                                    ReductionList& result, const ReductionSettings& settings) {
     const Net& net = *prefix.net;
     TransitionList single;
     uint32_t searched = 0;
@@ -96,8 +93,10 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
         single.clear();
         single.append(t);
         if (reachesInput(single, net)) continue;
-        ReductionSearch search(prefix, t, relation, solverNumber);
-        ReductionList* found = search.run();
+        ReductionSearch search(prefix, t, relation, settings.solverNumber);
+        XorTreeWeights weights = search.encode();
+        if (settings.monitor) settings.monitor->searchEncoded(t, weights);
+        ReductionList* found = search.enumerate();
         result.appendAll(*found);
         delete found;
         searched++;
@@ -105,13 +104,13 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
     return searched;
 }
 
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber) {
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {
     result.clearOwned();
     ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
+    if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
     deadTransitions(prefix, dead);
-    searchDelayableTransitions(prefix, *relation, dead, result, solverNumber);
+    searchDelayableTransitions(prefix, *relation, dead, result, settings);
     delete relation;
     result.sort(reductionOrder);
-    DeadlockFilter(prefix, result, solverNumber);
-    if (StatisticsShown) std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", result.count);
+    DeadlockFilter(prefix, result, settings);
 }

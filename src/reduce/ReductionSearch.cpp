@@ -148,7 +148,7 @@ void ReductionSearch::encodeCutOffs() {
     }
 }
 
-ReductionList* ReductionSearch::run() {
+XorTreeWeights ReductionSearch::encode() {
     instance.reset();
     choiceGroup = instance.addVariableGroup("CR", candidates.count);
     encodeMutualExclusion();
@@ -156,8 +156,15 @@ ReductionList* ReductionSearch::run() {
     encodeSetEvents();
     encodeEventsOfT();
     encodeCutOffs();
-    tree.emitClauses(instance.groupId(0));
+    return tree.emitClauses(instance.groupId(0));
+}
 
+ReductionList* ReductionSearch::run() {
+    encode();
+    return enumerate();
+}
+
+ReductionList* ReductionSearch::enumerate() {
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
     TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(1));

@@ -22,6 +22,11 @@ public:
     ReductionSearch(const ReductionSearch&) = delete;
     ReductionSearch& operator=(const ReductionSearch&) = delete;
 
+    // Builds the formula; returns the figures of its XOR tree.
+    XorTreeWeights encode();
+    // The maximal models of the encoded formula, one record each.
+    ReductionList* enumerate();
+    // encode, then enumerate.
     ReductionList* run();
 
 private:

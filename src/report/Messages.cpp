@@ -9,7 +9,6 @@
 #include "report/Format.h"
 
 int ErrorLevel = 0;
-bool StatisticsShown = true;
 
 namespace {
 

@@ -7,10 +7,6 @@
 
 extern int ErrorLevel;
 
-// Whether the statistics lines (relation size, XOR set tree, count) go to
-// stderr; a quiet run clears it. Errors and warnings always do.
-extern bool StatisticsShown;
-
 // "\nError: %s\n" on stderr; raises ErrorLevel to 2 and returns.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "\nWarning: %s\n" on stderr; raises ErrorLevel to 1 and returns.

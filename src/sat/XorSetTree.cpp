@@ -1,9 +1,5 @@
 #include "sat/XorSetTree.h"
 
-#include <cstdio>
-
-#include "report/Messages.h"
-
 size_t LiteralListHash::operator()(const LiteralList* list) const {
     uint64_t h = 1469598103934665603ull;
     for (const Literal& a : *list) {
@@ -65,7 +61,7 @@ XorTreeWeights measureXorTree(const XorTreeNode& root) {
     return w;
 }
 
-void XorSetTree::emitClauses(ClauseGroup g) {
+XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
     GrowableArray<Literal> out(entries.count);
     GrowableArray<ElementList*> sets(entries.count);
     for (const Entry& e : entries) {
@@ -78,13 +74,10 @@ void XorSetTree::emitClauses(ClauseGroup g) {
 
     XorTreeNode* root = buildXorTree(sets);
     sets.clearOwned();
-    weights = measureXorTree(*root);
-    double divisor = weights.nonOptimised ? weights.nonOptimised : 1;
-    if (StatisticsShown)
-        fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n",
-                weights.nodes, weights.optimised, weights.nonOptimised, weights.optimised / divisor);
+    XorTreeWeights weights = measureXorTree(*root);
     emitNode(*root, LiteralFalse, out, g);
     delete root;
+    return weights;
 }
 
 void XorSetTree::emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,

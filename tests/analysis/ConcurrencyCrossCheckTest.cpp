@@ -154,9 +154,7 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
         }
     }
 
-    testing::internal::CaptureStderr();
     ConcurrencyRelation relation(*p.prefix);
-    std::string sizeLine = testing::internal::GetCapturedStderr();
     ASSERT_EQ(relation.nodes.count, transitions);
     uint32_t total = 0;
     for (uint32_t t = 0; t < transitions; t++) {
@@ -170,8 +168,7 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
             EXPECT_EQ(isNeighbour(node, relation.nodes[u]), expected[t][u]) << "t" << t << " t" << u;
         total += static_cast<uint32_t>(want.size());
     }
-    EXPECT_EQ(sizeLine, "\nConcurrency relation: |V|=" + std::to_string(transitions) +
-                            " |E|=" + std::to_string(total / 2));
+    EXPECT_EQ(relation.edgeCount(), total / 2);
 }
 
 TEST(ConcurrencyCrossCheck, RandomOccurrenceNetsMatchTheDefinitions) {

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -10,10 +12,16 @@
 // Runs vexil on every prefix file of the shared corpus of real controllers and
 // compares the standard output, the error stream without the XOR statistics
 // texts, the number of those texts and the exit status with the expectations.
+// The corpus is $CORPUS when set. The two largest controllers are the suite
+// Largest, which CTest labels slow; Shared holds the rest.
 
 namespace {
 
-std::string corpusDirectory() { return std::string(VEXIL_SOURCE_DIR) + "/../shared/corpus"; }
+std::string corpusDirectory() {
+    const char* corpus = std::getenv("CORPUS");
+    if (corpus && *corpus) return corpus;
+    return std::string(VEXIL_SOURCE_DIR) + "/../shared/corpus";
+}
 
 std::vector<std::string> corpusNames() {
     std::vector<std::string> names;
@@ -26,6 +34,32 @@ std::vector<std::string> corpusNames() {
     closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+long long fileSize(const std::string& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 ? s.st_size : -1;
+}
+
+const size_t LargestCount = 2;
+
+// The corpus names split into the LargestCount largest prefix files and the rest.
+std::vector<std::string> corpusPart(bool largest) {
+    std::vector<std::string> names = corpusNames(), bySize = names, part;
+    std::stable_sort(bySize.begin(), bySize.end(), [](const std::string& a, const std::string& b) {
+        return fileSize(corpusDirectory() + "/" + a + ".mci") > fileSize(corpusDirectory() + "/" + b + ".mci");
+    });
+    bySize.resize(std::min(bySize.size(), LargestCount));
+    for (const std::string& name : names)
+        if ((std::find(bySize.begin(), bySize.end(), name) != bySize.end()) == largest) part.push_back(name);
+    return part;
+}
+
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 std::string readFile(const std::string& path) {
@@ -68,13 +102,8 @@ TEST_P(Corpus, MatchesExpectations) {
     EXPECT_TRUE(r.out == readFile(base + ".stdout")) << "standard output differs from " << base << ".stdout";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusPart(false)), testName);
+INSTANTIATE_TEST_SUITE_P(Largest, Corpus, testing::ValuesIn(corpusPart(true)), testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
 
 TEST(CorpusPresence, SkipsWithoutSharedCorpus) {
