@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/PrefixQueries.h"
 #include "util/Memory.h"
 
 int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b) {
@@ -16,7 +15,8 @@ bool isNeighbour(const ConcurrencyNode* a, const ConcurrencyNode* b) {
     return i < list.count && list[i] == b;
 }
 
-ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
+ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
+    const Prefix& prefix = index.prefix();
     const Net& net = *prefix.net;
     uint32_t n = net.transitionCount();
     nodes.reserve(n);
@@ -27,8 +27,6 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
         nodes.append(node);
     }
 
-    GrowableArray<EventList*> groups;  // owned
-    eventsByTransition(prefix, true, groups);
     ConcurrencyExplorer explorer(prefix);
     GrowableArray<ConcurrencyNode*> found;
     BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
@@ -38,7 +36,7 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
     for (uint32_t k = 0; k < n; k++) {
         for (ConcurrencyNode* node : found) inFound.clear(node->index);
         found.clear();
-        for (Event* y : *groups[k]) {
+        for (const Event* y : index.eventsOf(k)) {
             explorer.explore(y);
             for (uint32_t i = 0; i < nodeOfEvent.count; i++) {
                 if (explorer.eventStatus(i) != 0 || inFound.test(nodeOfEvent[i])) continue;
@@ -49,7 +47,6 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
         nodes[k]->neighbours.appendAll(found);
         nodes[k]->neighbours.sort(compareNodeIndex);
     }
-    groups.clearOwned();
 }
 
 ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }

@@ -15,28 +15,24 @@ namespace {
 
 // Asks whether some maximal configuration holds e and none of the events of
 // the set that could still supply e's token.
-bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const EventList& supply,
-               const BitSet& past) {
+bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, const EventList& supply) {
     CnfInstance& cnf = checker.cnf();
     cnf.renewGroup(cnf.groupId(2));
     ClauseGroup question = cnf.groupId(2);
     cnf.addUnit(checker.eventLiteral(e), question);
-    EventList future;
-    future.append(e);
-    BitSet inFuture;
-    causalFuture(prefix, future, inFuture);
+    const SetRows& past = index.localConfigurations();
+    const SetRows& future = index.causalFutures();
+    uint32_t k = e->number - 1;
     for (const Event* s : supply) {
         uint32_t i = s->number - 1;
-        if (!past.test(i) && !inFuture.test(i)) cnf.addUnit(~checker.eventLiteral(s), question);
+        if (!past.contains(k, i) && !future.contains(k, i)) cnf.addUnit(~checker.eventLiteral(s), question);
     }
     return cnf.solve();
 }
 
 }  // namespace
 
-void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettings& settings) {
-    GrowableArray<EventList*> eventsOf;
-    eventsByTransition(prefix, true, eventsOf);
+void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result, const ReductionSettings& settings) {
     GrowableArray<CutOffState> saved(prefix.eventCount());
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         Event* e = prefix.event(i);
@@ -46,26 +42,24 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
 
     DeadlockChecker* checker = new DeadlockChecker(prefix, settings.solverNumber);
     checker->build(checker->cnf().groupId(0));
-    EventList supply, configuration;
-    BitSet past;
+    const SetRows& past = index.localConfigurations();
+    EventList supply;
     for (uint32_t r = 0; r < result.count; r++) {
         Reduction* record = result[r];
         supply.clear();
-        for (const Transition* s : record->set) supply.appendAll(*eventsOf[s->number - 1]);
+        for (const Transition* s : record->set) supply.appendAll(index.eventsOf(s));
         supply.sort(compareByNumber);
-        for (Event* e : *eventsOf[record->t->number - 1]) {
-            configuration.clear();
-            configuration.append(e);
-            localConfiguration(prefix, configuration, past);
+        const EventList& ofT = index.eventsOf(record->t);
+        for (Event* e : ofT) {
             // Tokens of the implied place after e within e's causal past.
+            uint32_t k = e->number - 1;
             int64_t sigma = record->n;
-            for (const Event* k : configuration) {
-                if (k->transition == record->t) sigma--;
-            }
+            for (const Event* f : ofT)
+                if (past.contains(k, f->number - 1)) sigma--;
             for (const Event* s : supply)
-                if (past.test(s->number - 1)) sigma++;
+                if (past.contains(k, s->number - 1)) sigma++;
             if (sigma != -1) continue;
-            if (canStarve(*checker, prefix, e, supply, past)) {
+            if (canStarve(*checker, index, e, supply)) {
                 delete record;
                 result[r] = nullptr;
                 break;
@@ -79,12 +73,11 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
     delete checker;
 
     for (uint32_t i = 0; i < prefix.eventCount(); i++) prefix.event(i)->cutOff = saved[i];
-    eventsOf.clearOwned();
 }
 
-uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
+uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings) {
-    const Net& net = *prefix.net;
+    const Net& net = *index.prefix().net;
     TransitionList single;
     uint32_t searched = 0;
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
@@ -93,7 +86,7 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
         single.clear();
         single.append(t);
         if (reachesInput(single, net)) continue;
-        ReductionSearch search(prefix, t, relation, settings.solverNumber);
+        ReductionSearch search(index, t, relation, settings.solverNumber);
         XorTreeWeights weights = search.encode();
         if (settings.monitor) settings.monitor->searchEncoded(t, weights);
         ReductionList* found = search.enumerate();
@@ -106,11 +99,12 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
 
 void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {
     result.clearOwned();
-    ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
+    CausalIndex index(prefix);
+    ConcurrencyRelation* relation = new ConcurrencyRelation(index);
     if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
     deadTransitions(prefix, dead);
-    searchDelayableTransitions(prefix, *relation, dead, result, settings);
+    searchDelayableTransitions(index, *relation, dead, result, settings);
     delete relation;
     result.sort(reductionOrder);
-    DeadlockFilter(prefix, result, settings);
+    DeadlockFilter(prefix, index, result, settings);
 }

@@ -2,8 +2,8 @@
 #define VEXIL_REDUCE_REDUCTIONSEARCH_H
 
 #include "reduce/Reduction.h"
+#include "analysis/CausalIndex.h"
 #include "analysis/ConcurrencyRelation.h"
-#include "analysis/PrefixQueries.h"
 #include "sat/CnfInstance.h"
 #include "sat/XorSetTree.h"
 
@@ -16,7 +16,7 @@ typedef GrowableArray<Reduction*> ReductionList;  // owns its records
 class ReductionSearch {
 public:
     // vexil uses solver number 1; other engines serve comparisons.
-    ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation,
+    ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
                     unsigned solverNumber = 1);
     ~ReductionSearch();
     ReductionSearch(const ReductionSearch&) = delete;
@@ -30,23 +30,26 @@ public:
     ReductionList* run();
 
 private:
-    const Prefix& prefix;
+    const CausalIndex& index;
     Transition* t;
     const GrowableArray<ConcurrencyNode*>& candidates;  // C, ascending transition number
-    GrowableArray<EventList*> eventsOf;                  // owned lists, by transition index
     CnfInstance instance;
     uint32_t choiceGroup;
     XorSetTree tree;
     Literal marking;  // a: its value in a model is the initial token count
-    EventList configuration;
-    BitSet scratch;
+    // By candidate position: some event of the candidate has no event of t in
+    // its local configuration.
+    GrowableArray<uint8_t> outside;
     LiteralList odd;
 
     Literal choice(uint32_t i) const { return makeLiteral(choiceGroup, i); }
     void encodeMutualExclusion();
+    void findOutsideCandidates();
     void encodeMarkingLiteral();
     // P(K) for the local configuration of e, also returning pi(K) and Q(K) in odd.
     Literal parityOfLocalConfiguration(const Event* e, bool& pi);
+    // n = 1 when no transition of the set is outside.
+    void markedFlag(Reduction& record) const;
     void encodeSetEvents();
     void encodeEventsOfT();
     void encodeCutOffs();
@@ -56,9 +59,8 @@ private:
 // the positive choice literals of the candidates with an odd number of events in K.
 bool countParities(const EventList& configuration, const Transition* t,
                    const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out);
-
-// n = 1 when every event of a transition of the set has an event of t in its
-// local configuration, else 0.
-void markedFlag(const Prefix& prefix, Reduction& record);
+// The same for K the local configuration of e, read from the index.
+bool countParities(const CausalIndex& index, const Event* e, const Transition* t,
+                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out);
 
 #endif

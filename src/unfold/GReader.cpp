@@ -221,8 +221,8 @@ void GParser::readArcs(const Line& line) {
 
 // A transition is "sig+", "sig-" or a dummy name, each with an optional
 // instance suffix "/N"; any other word is an explicit place. A toggle "sig~"
-// is refused: its edge depends on the signal's value, which the net does not
-// hold, so no sign could be given to its events.
+// of a declared signal is refused: its edge depends on the signal's value,
+// which the net does not hold, so no sign could be given to its events.
 bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     auto known = nodes.find(word);
     if (known != nodes.end()) {
@@ -237,7 +237,8 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     std::string base = slash != std::string::npos && allDigits(word, slash + 1) ? word.substr(0, slash) : word;
     char last = base.empty() ? 0 : base.back();
     SignalKind kind;
-    if (last == '+' || last == '-' || last == '~') {
+    bool toggle = last == '~' && signals.count(base.substr(0, base.size() - 1));
+    if (last == '+' || last == '-' || toggle) {
         std::string signal = base.substr(0, base.size() - 1);
         auto found = signals.find(signal);
         if (signal.empty()) {
@@ -250,10 +251,10 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
         }
         kind = found->second;
         // Kept as a node all the same, so that later lines do not repeat the error.
-        if (last == '~')
+        if (toggle)
             report(true, line, "toggle transition %s is not supported: write each edge as %s+ or %s-", word.c_str(),
                    signal.c_str(), signal.c_str());
-        if (kind == Dummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
+        else if (kind == Dummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
     } else {
         auto found = signals.find(base);
         if (found == signals.end()) {

@@ -154,7 +154,8 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
         }
     }
 
-    ConcurrencyRelation relation(*p.prefix);
+    CausalIndex index(*p.prefix);
+    ConcurrencyRelation relation(index);
     ASSERT_EQ(relation.nodes.count, transitions);
     uint32_t total = 0;
     for (uint32_t t = 0; t < transitions; t++) {
