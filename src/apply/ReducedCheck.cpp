@@ -104,7 +104,7 @@ CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, cons
 }
 
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome) {
-    if (!outcome.safe) return "not safe: " + outcome.unfoldProblem;
+    if (!outcome.safe) return outcome.unfoldProblem;  // "the net is not safe: ..." and the like
     std::string text;
     if (outcome.deadlockFree) {
         text = "safe, no new deadlock";

@@ -148,6 +148,10 @@ int main(int argc, char** argv) {
         std::fputs(UsageText, stdout);
         return 2;
     }
+    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
     installMemoryExhaustionHandler();
     std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write error
     Options o;
