@@ -32,12 +32,21 @@ bool countParities(const CausalIndex& index, const Event* e, const Transition* t
     const SetRows& rows = index.oddTransitions();
     uint32_t r = e->number - 1;
     out.clear();
-    bool tIsCandidate = false;
-    for (uint32_t i = 0; i < candidates.count; i++) {
-        if (candidates[i]->transition == t) tIsCandidate = true;
-        if (rows.contains(r, candidates[i]->index)) out.append(makeLiteral(choiceGroup, i));
+    // From the shorter side: the odd transitions looked up among the
+    // candidates, or the candidates looked up in the row.
+    if (rows.count(r) < candidates.count) {
+        rows.forEach(r, [&](uint32_t j) {
+            uint32_t at = candidates.lowerBound(j, compareNodeToIndex);
+            if (at < candidates.count && candidates[at]->index == j) out.append(makeLiteral(choiceGroup, at));
+        });
+    } else {
+        for (uint32_t i = 0; i < candidates.count; i++)
+            if (rows.contains(r, candidates[i]->index)) out.append(makeLiteral(choiceGroup, i));
     }
-    return !tIsCandidate && rows.contains(r, t->number - 1);
+    uint32_t own = t->number - 1;
+    uint32_t at = candidates.lowerBound(own, compareNodeToIndex);
+    bool tIsCandidate = at < candidates.count && candidates[at]->index == own;
+    return !tIsCandidate && rows.contains(r, own);
 }
 
 ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
