@@ -11,7 +11,8 @@
 
 // Runs vexil on every prefix file of the shared corpus of real controllers and
 // compares the standard output, the error stream without the XOR statistics
-// texts, the number of those texts and the exit status with the expectations.
+// texts, the number of those texts, their non-optimised weights and the exit
+// status with the expectations.
 // The corpus is $CORPUS when set. The two largest controllers are the suite
 // Largest, which CTest labels slow; Shared holds the rest.
 
@@ -70,13 +71,19 @@ std::string readFile(const std::string& path) {
 }
 
 // Removes every "\n XOR set tree: ...\n" text, from its leading line feed to
-// its trailing one, and returns how many there were.
-long cutXorStatistics(std::string& err) {
-    const std::string head = "\n XOR set tree: nodes=";
+// its trailing one, and returns how many there were; weights receives each
+// text's non-optimised weight, one a line.
+long cutXorStatistics(std::string& err, std::string& weights) {
+    const std::string head = "\n XOR set tree: nodes=", weight = "optimised/non-optimised weight=";
     long found = 0;
     size_t at;
     while ((at = err.find(head)) != std::string::npos) {
         size_t end = err.find('\n', at + 1);
+        std::string text = err.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        size_t w = text.find(weight);
+        size_t slash = w == std::string::npos ? w : text.find('/', w + weight.size());
+        size_t equals = slash == std::string::npos ? slash : text.find('=', slash);
+        weights += (equals == std::string::npos ? "?" : text.substr(slash + 1, equals - slash - 1)) + "\n";
         err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
         found++;
     }
@@ -93,11 +100,12 @@ TEST_P(Corpus, MatchesExpectations) {
     if (readFile(base + ".mci").size() > 16384) GTEST_SKIP() << "large controller, checked in the normal build";
 #endif
     RunResult r = runProgram(VEXIL_BINARY, {base + ".mci"});
-    std::string err = r.err;
-    long xorLines = cutXorStatistics(err);
+    std::string err = r.err, weights;
+    long xorLines = cutXorStatistics(err, weights);
 
     EXPECT_EQ(r.status, std::stoi(readFile(base + ".status")));
     EXPECT_EQ(xorLines, std::stol(readFile(base + ".xorlines")));
+    EXPECT_EQ(weights, readFile(base + ".xorweights"));
     EXPECT_EQ(err, readFile(base + ".stderr"));
     EXPECT_TRUE(r.out == readFile(base + ".stdout")) << "standard output differs from " << base << ".stdout";
 }
