@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034
 # The family sizes that the benchmarks run, sourced by bench/run.sh and
 # tools/compare-builds.sh: families in order, and the sizes of each.
 families=(handshakes pipeline ring choice cycles mutex modes)

@@ -92,7 +92,8 @@ StageRun runStages(const char* path, unsigned solverNumber) {
     run.transitions = prefix->net->transitionCount();
     if (ErrorLevel < 2) {
         clock.lap();
-        ConcurrencyRelation* relation = new ConcurrencyRelation(*prefix);
+        CausalIndex index(*prefix);
+        ConcurrencyRelation* relation = new ConcurrencyRelation(index);
         run.relation = clock.lap();
         run.edges = relation->edgeCount();
 
@@ -101,13 +102,13 @@ StageRun runStages(const char* path, unsigned solverNumber) {
         ReductionSettings settings;
         settings.solverNumber = solverNumber;
         ReductionList result;
-        run.searched = searchDelayableTransitions(*prefix, *relation, dead, result, settings);
+        run.searched = searchDelayableTransitions(index, *relation, dead, result, settings);
         delete relation;
         result.sort(reductionOrder);
         run.searches = clock.lap();
         run.beforeFilter = result.count;
 
-        DeadlockFilter(*prefix, result, settings);
+        DeadlockFilter(*prefix, index, result, settings);
         run.filter = clock.lap();
         run.afterFilter = result.count;
         for (const Reduction* r : result) run.records.push_back(toText(*r));
@@ -153,7 +154,8 @@ void timeCheapStages(const char* path, double minSeconds, double& read, double& 
         readSum += clock.lap();
         if (ErrorLevel < 2) {
             clock.lap();
-            delete new ConcurrencyRelation(*prefix);
+            CausalIndex index(*prefix);
+            delete new ConcurrencyRelation(index);
             relationSum += clock.lap();
         }
         delete prefix->net;

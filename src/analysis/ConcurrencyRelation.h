@@ -1,6 +1,7 @@
 #ifndef VEXIL_REDUCE_CONCURRENCYRELATION_H
 #define VEXIL_REDUCE_CONCURRENCYRELATION_H
 
+#include "analysis/CausalIndex.h"
 #include "model/Prefix.h"
 #include "util/BitSet.h"
 #include "util/GrowableArray.h"
@@ -22,7 +23,7 @@ public:
     GrowableArray<ConcurrencyNode*> nodes;  // owned, in net order
 
     // Builds the relation; its size is nodes.count and edgeCount().
-    explicit ConcurrencyRelation(const Prefix& prefix);
+    explicit ConcurrencyRelation(const CausalIndex& index);
     virtual ~ConcurrencyRelation();
     ConcurrencyRelation(const ConcurrencyRelation&) = delete;
     ConcurrencyRelation& operator=(const ConcurrencyRelation&) = delete;

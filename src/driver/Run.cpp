@@ -2,19 +2,18 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
 
+#include "driver/CommandLine.h"
+#include "driver/LoadInput.h"
 #include "driver/ProgressLine.h"
 #include "report/ErrorStream.h"
 #include "report/Format.h"
 #include "report/Messages.h"
 #include "reduce/FindReductions.h"
-
-static const char* const UsageText =
-    "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil prefix.mci\n\n"
-    "The list of valid concurrency reductions is printed to the standard output.\n";
 
 // Prints the figures of the computation on stderr as they come, unless quiet,
 // and moves the progress line when there is one.
@@ -70,23 +69,52 @@ static void release(Prefix* prefix, BitSet& dead, ReductionList* reductions) {
         delete reductions;
     }
     dead.release();
-    delete prefix->net;
+    if (prefix) delete prefix->net;
     delete prefix;
 }
 
+// Whatever went to stdout must have reached it: a failed write is an error.
+static int flushStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    reportError("cannot write the standard output");
+    return ErrorLevel;
+}
+
 int runVexil(int argc, char** argv) {
-    if (argc < 2) {
+    Command command = parseCommandLine(argc, argv);
+    int status = 0;
+    switch (command.action) {
+    case Command::Usage:
         std::fputs(UsageText, stdout);
+        status = 2;
+        break;
+    case Command::Invalid:
         return 2;
+    case Command::Help:
+        std::fputs(HelpText, stdout);
+        break;
+    case Command::Version:
+        std::printf("vexil %s\n", VEXIL_VERSION);
+        break;
+    case Command::Run:
+        command.options.progress = isatty(2);
+        status = runWithOptions(command.options);
+        break;
     }
-    RunOptions options;
-    options.path = argv[1];
-    return runWithOptions(options);
+    return flushStandardOutput(status);
+}
+
+int closeStandardOutput(int status) {
+    // EBADF after a successful flush: stdout was never open and nothing was
+    // written to it, so nothing was lost.
+    if (std::fclose(stdout) == 0 || errno == EBADF) return status;
+    reportError("cannot write the standard output");
+    return ErrorLevel;
 }
 
 int runWithOptions(const RunOptions& options) {
     installMemoryExhaustionHandler();
-    Prefix* prefix = loadPrefix(options.path);
+    Prefix* prefix = loadInput(options);
     BitSet dead;
     if (ErrorLevel >= 2) {
         release(prefix, dead, nullptr);
@@ -104,7 +132,10 @@ int runWithOptions(const RunOptions& options) {
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);
     if (ErrorLevel < 2)
-        for (const Reduction* r : *reductions) std::printf("%s\n", toText(*r).c_str());
+        for (const Reduction* r : *reductions) {
+            std::printf("%s\n", toText(*r).c_str());
+            if (std::ferror(stdout)) break;  // reported once the output is flushed
+        }
     release(prefix, dead, reductions);
     return ErrorLevel;
 }

@@ -19,19 +19,17 @@ namespace {
 
 // Asks whether some maximal configuration holds e and none of the events of
 // the set that could still supply e's token.
-bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const EventList& supply,
-               const BitSet& past) {
+bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, const EventList& supply) {
     CnfInstance& cnf = checker.cnf();
     cnf.renewGroup(cnf.groupId(2));
     ClauseGroup question = cnf.groupId(2);
     cnf.addUnit(checker.eventLiteral(e), question);
-    EventList future;
-    future.append(e);
-    BitSet inFuture;
-    causalFuture(prefix, future, inFuture);
+    const SetRows& past = index.localConfigurations();
+    const SetRows& future = index.causalFutures();
+    uint32_t k = e->number - 1;
     for (const Event* s : supply) {
         uint32_t i = s->number - 1;
-        if (!past.test(i) && !inFuture.test(i)) cnf.addUnit(~checker.eventLiteral(s), question);
+        if (!past.contains(k, i) && !future.contains(k, i)) cnf.addUnit(~checker.eventLiteral(s), question);
     }
     return cnf.solve();
 }
@@ -41,11 +39,10 @@ bool canStarve(DeadlockChecker& checker, const Prefix& prefix, Event* e, const E
 namespace {
 
 // What one thread of the filter keeps between records: its own checker,
-// built on first use, and scratch lists.
+// built on first use.
 struct FilterWorker {
     DeadlockChecker* checker = nullptr;  // owned
-    EventList supply, configuration;
-    BitSet past;
+    EventList supply;
 
     FilterWorker() = default;
     FilterWorker(const FilterWorker&) = delete;
@@ -54,33 +51,29 @@ struct FilterWorker {
 };
 
 // Whether an event of the record's transition can be left waiting for ever.
-bool canDeadlock(FilterWorker& w, const Prefix& prefix, const GrowableArray<EventList*>& eventsOf,
-                 const Reduction& record) {
+bool canDeadlock(FilterWorker& w, const CausalIndex& index, const Reduction& record) {
+    const SetRows& past = index.localConfigurations();
     w.supply.clear();
-    for (const Transition* s : record.set) w.supply.appendAll(*eventsOf[s->number - 1]);
+    for (const Transition* s : record.set) w.supply.appendAll(index.eventsOf(s));
     w.supply.sort(compareByNumber);
-    for (Event* e : *eventsOf[record.t->number - 1]) {
-        w.configuration.clear();
-        w.configuration.append(e);
-        localConfiguration(prefix, w.configuration, w.past);
+    const EventList& ofT = index.eventsOf(record.t);
+    for (Event* e : ofT) {
         // Tokens of the implied place after e within e's causal past.
+        uint32_t k = e->number - 1;
         int64_t sigma = record.n;
-        for (const Event* k : w.configuration) {
-            if (k->transition == record.t) sigma--;
-        }
+        for (const Event* f : ofT)
+            if (past.contains(k, f->number - 1)) sigma--;
         for (const Event* s : w.supply)
-            if (w.past.test(s->number - 1)) sigma++;
+            if (past.contains(k, s->number - 1)) sigma++;
         if (sigma != -1) continue;
-        if (canStarve(*w.checker, prefix, e, w.supply, w.past)) return true;
+        if (canStarve(*w.checker, index, e, w.supply)) return true;
     }
     return false;
 }
 
 }  // namespace
 
-void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettings& settings) {
-    GrowableArray<EventList*> eventsOf;
-    eventsByTransition(prefix, true, eventsOf);
+void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result, const ReductionSettings& settings) {
     GrowableArray<CutOffState> saved(prefix.eventCount());
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         Event* e = prefix.event(i);
@@ -104,7 +97,7 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
             w.checker = new DeadlockChecker(detached, settings.solverNumber);
             w.checker->build(w.checker->cnf().groupId(0));
         }
-        bool removed = canDeadlock(w, detached, eventsOf, *result[r]);
+        bool removed = canDeadlock(w, index, *result[r]);
         if (removed) {
             delete result[r];
             result[r] = nullptr;
@@ -118,12 +111,11 @@ void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettin
     workers.clear();
 
     for (uint32_t i = 0; i < prefix.eventCount(); i++) prefix.event(i)->cutOff = saved[i];
-    eventsOf.clearOwned();
 }
 
-uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
+uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings) {
-    const Net& net = *prefix.net;
+    const Net& net = *index.prefix().net;
     TransitionList delayable, single;
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
         Transition* t = net.transition(i);
@@ -133,7 +125,7 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
         if (!reachesInput(single, net)) delayable.append(t);
     }
 
-    // Each search builds its own instance and only reads the prefix and the
+    // Each search builds its own instance and only reads the index and the
     // relation. Sections keep each search's figures and messages in net order.
     GrowableArray<ReductionList*> found(delayable.count);
     for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
@@ -141,7 +133,7 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
     if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
     runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
         SectionScope scope(sections, k);
-        ReductionSearch search(prefix, delayable[k], relation, settings.solverNumber);
+        ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
         XorTreeWeights weights = search.encode();
         if (settings.monitor) settings.monitor->searchEncoded(delayable[k], weights);
         found[k] = search.enumerate();
@@ -156,11 +148,12 @@ uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelat
 
 void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {
     result.clearOwned();
-    ConcurrencyRelation* relation = new ConcurrencyRelation(prefix);
+    CausalIndex index(prefix);
+    ConcurrencyRelation* relation = new ConcurrencyRelation(index);
     if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
     deadTransitions(prefix, dead);
-    searchDelayableTransitions(prefix, *relation, dead, result, settings);
+    searchDelayableTransitions(index, *relation, dead, result, settings);
     delete relation;
     result.sort(reductionOrder);
-    DeadlockFilter(prefix, result, settings);
+    DeadlockFilter(prefix, index, result, settings);
 }

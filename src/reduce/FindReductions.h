@@ -39,7 +39,7 @@ void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result,
 // Runs the search of every transition that may be delayed (it has an event and
 // reaches no input through dummies), in net order, appending the records to
 // result unsorted. Returns the number of searches.
-uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
+uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings = ReductionSettings());
 
 // By delayed transition, then kind, then set size, then members by number.
@@ -47,7 +47,8 @@ int reductionOrder(const Reduction* a, const Reduction* b);
 
 // Removes, keeping the order of the rest, every record under which an event of
 // the delayed transition can wait for ever. Cut-off states are detached for the
-// pass and restored afterwards.
-void DeadlockFilter(Prefix& prefix, ReductionList& result, const ReductionSettings& settings = ReductionSettings());
+// pass and restored afterwards; the index is that of the prefix.
+void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result,
+                    const ReductionSettings& settings = ReductionSettings());
 
 #endif

@@ -4,8 +4,9 @@
 #include "report/Messages.h"
 
 VariableGroup::VariableGroup(const char* groupName, uint32_t groupSize)
-    : name(groupName), size(groupSize), variables(groupSize) {
+    : name(groupName), size(groupSize), variables(groupSize), gates(groupSize) {
     for (uint32_t i = 0; i < groupSize; i++) variables.append(0);
+    for (uint32_t i = 0; i < groupSize; i++) gates.append(0);
 }
 
 CnfInstance::CnfInstance(unsigned solverNumber) : backEnd(createSatSolver(solverNumber)) {
@@ -18,8 +19,16 @@ CnfInstance::~CnfInstance() {
     delete backEnd;
 }
 
+// The formula and the blocking clauses stay for the instance's life: their unit
+// clauses can go into the engine instead of being assumed at every solve.
+static bool isLastingSlot(uint32_t k) { return k == FormulaSlot || k == BlockingSlot; }
+
 void CnfInstance::allocateStandingGroups() {
-    for (int k = 0; k < 4; k++) clauseGroups.append(backEnd->allocateGroup());
+    assert(clauseGroups.count == 0);
+    for (uint32_t k = 0; k < StandingSlots; k++) {
+        clauseGroups.append(backEnd->allocateGroup());
+        if (isLastingSlot(k)) backEnd->markLasting(clauseGroups[k]);
+    }
 }
 
 void CnfInstance::destroyVariableGroups() { variableGroups.clearOwned(); }
@@ -52,6 +61,12 @@ Literal CnfInstance::freshVariable() {
     return z;
 }
 
+Literal CnfInstance::gateVariable() {
+    Literal z = freshVariable();
+    variableGroups[z.groupIndex()]->gates[z.index] = 1;
+    return z;
+}
+
 int CnfInstance::solverVariable(Literal a) const {
     return variableGroups[a.groupIndex()]->variables[a.index];
 }
@@ -60,9 +75,12 @@ void CnfInstance::addRawClause(const LiteralList& list, ClauseGroup g) {
     rawLiterals.clear();
     rawLiterals.reserve(list.count);
     for (const Literal& a : list) {
-        int& v = variableGroups[a.groupIndex()]->variables[a.index];
+        assert(!a.isConstant() && a.groupIndex() < variableGroups.count);
+        VariableGroup& group = *variableGroups[a.groupIndex()];
+        assert(a.index < group.size);
+        int& v = group.variables[a.index];
         if (v == 0) {
-            v = backEnd->newVariable(false);
+            v = backEnd->newVariable(group.gates[a.index] != 0);
             backEnd->setFrozen(v, true);
         }
         rawLiterals.append(2 * v + (a.isNegated() ? 1 : 0));
@@ -123,7 +141,7 @@ Literal CnfInstance::andOf(const LiteralList& list, ClauseGroup g) {
     removeRepeats(inputs);
     if (inputs.count == 0) return LiteralTrue;
     if (inputs.count == 1) return inputs[0];
-    Literal z = freshVariable();
+    Literal z = gateVariable();
     LiteralList clause(inputs.count + 1);
     for (const Literal& x : inputs) {
         clause.clear();
@@ -146,7 +164,7 @@ Literal CnfInstance::orOf(const LiteralList& list, ClauseGroup g) {
     removeRepeats(inputs);
     if (inputs.count == 0) return LiteralFalse;
     if (inputs.count == 1) return inputs[0];
-    Literal z = freshVariable();
+    Literal z = gateVariable();
     LiteralList clause(inputs.count + 1);
     for (const Literal& x : inputs) {
         clause.clear();
@@ -177,7 +195,7 @@ Literal CnfInstance::xorOf(const LiteralList& list, ClauseGroup g) {
     LiteralList clause(3);
     for (uint32_t i = 1; i < inputs.count; i++) {
         Literal x = inputs[i];
-        Literal z = freshVariable();
+        Literal z = gateVariable();
         const Literal rows[4][3] = {{~acc, ~x, ~z}, {acc, x, ~z}, {~acc, x, z}, {acc, ~x, z}};
         for (const auto& row : rows) {
             clause.clear();
@@ -278,9 +296,11 @@ void CnfInstance::renewGroup(ClauseGroup g) {
         if (clauseGroups[k] == g) {
             backEnd->deleteGroup(g);
             clauseGroups[k] = backEnd->allocateGroup();
+            if (isLastingSlot(k)) backEnd->markLasting(clauseGroups[k]);
             return;
         }
     }
+    assert(!"renewGroup of a group that is not standing");
 }
 
 TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGroup g) {

@@ -39,7 +39,7 @@ Literal XorSetTree::xorLiteral(const LiteralList& list) {
             result = entries[found->second].variable;
             delete set;
         } else {
-            result = instance->freshVariable();
+            result = instance->gateVariable();  // tied to its node's gate by emitClauses
             lookup.emplace(set, entries.count);
             entries.append(Entry{set, result});
         }
@@ -61,8 +61,8 @@ XorTreeWeights measureXorTree(const XorTreeNode& root) {
     return w;
 }
 
-XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
-    GrowableArray<Literal> out(entries.count);
+XorTreeNode* XorSetTree::takeTree(GrowableArray<Literal>& out) {
+    out.clear();
     GrowableArray<ElementList*> sets(entries.count);
     for (const Entry& e : entries) {
         out.append(e.variable);
@@ -71,11 +71,24 @@ XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
         sets.append(set);
     }
     clearRegistry();
-
     XorTreeNode* root = buildXorTree(sets);
     sets.clearOwned();
+    return root;
+}
+
+XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
+    GrowableArray<Literal> out;
+    XorTreeNode* root = takeTree(out);
     XorTreeWeights weights = measureXorTree(*root);
     emitNode(*root, LiteralFalse, out, g);
+    delete root;
+    return weights;
+}
+
+XorTreeWeights XorSetTree::measureOnly() {
+    GrowableArray<Literal> out;
+    XorTreeNode* root = takeTree(out);
+    XorTreeWeights weights = measureXorTree(*root);
     delete root;
     return weights;
 }

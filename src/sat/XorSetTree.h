@@ -56,6 +56,9 @@ public:
     // Builds the tree, adds every definition to g and empties the registry.
     // Returns the tree's figures, for the search's statistics line.
     XorTreeWeights emitClauses(ClauseGroup g);
+    // The figures emitClauses would return, for a formula that is not built:
+    // builds and measures the tree, adds no clause, empties the registry.
+    XorTreeWeights measureOnly();
 
     uint32_t numRegisteredSets() const { return entries.count; }
 
@@ -71,6 +74,9 @@ private:
     CnfInstance* instance;  // not owned
 
     void clearRegistry();
+    // The tree over the registered sets, owned by the caller; out receives each
+    // set's variable by set id. Empties the registry.
+    XorTreeNode* takeTree(GrowableArray<Literal>& out);
     void emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,
                   ClauseGroup g);
 };

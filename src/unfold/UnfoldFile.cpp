@@ -7,7 +7,8 @@
 #include "unfold/PrefixImage.h"
 #include "unfold/Unfolder.h"
 
-bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary) {
+bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, const UnfoldOptions& options) {
+    (void)options;  // the event limit is not yet checked by the unfolder
     StgNet net;
     std::vector<Diagnostic> messages;
     readGFile(path, net, messages);

@@ -12,11 +12,17 @@ struct UnfoldSummary {
     unsigned cutOffs = 0;
 };
 
+// How far the unfolder may go.
+struct UnfoldOptions {
+    size_t maxEvents = 0;  // 0: no limit
+};
+
 // Reads the STG in the .g file at path and computes its complete prefix.
 // The reader's diagnostics and the unfolder's problem are reported through
 // reportError / reportWarning. Returns false after an error; prefix and
 // summary are then unspecified.
-bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary);
+bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary,
+                 const UnfoldOptions& options = UnfoldOptions());
 
 // The summary line that follows a successful unfolding on the error stream.
 std::string summaryLine(const UnfoldSummary& summary);

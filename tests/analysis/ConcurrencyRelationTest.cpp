@@ -82,7 +82,8 @@ TEST(ConcurrencyRelation, NeighbourListsAndSize) {
     };
     for (const RelationCase& c : cases) {
         LoadedPrefix p(c.build());
-        ConcurrencyRelation relation(*p.prefix);
+        CausalIndex index(*p.prefix);
+        ConcurrencyRelation relation(index);
         EXPECT_EQ(relation.nodes.count, p.net().transitionCount()) << c.name;
         EXPECT_EQ(relation.edgeCount(), c.edges) << c.name;
         EXPECT_EQ(relationText(relation), c.relation) << c.name;
@@ -95,7 +96,8 @@ TEST(ConcurrencyRelation, NeighbourListsAndSize) {
 
 TEST(ConcurrencyRelation, AdjacencyTestFindsExactlyTheListedNodes) {
     LoadedPrefix p(conflictPrefix());
-    ConcurrencyRelation relation(*p.prefix);
+    CausalIndex index(*p.prefix);
+    ConcurrencyRelation relation(index);
     for (const ConcurrencyNode* a : relation.nodes)
         for (const ConcurrencyNode* b : relation.nodes) {
             bool listed = false;

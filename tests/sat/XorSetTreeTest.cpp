@@ -156,6 +156,21 @@ TEST_F(XorLiterals, EmitClausesReturnsTheTreeFigures) {
     EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "3 4/7");
 }
 
+TEST_F(XorLiterals, MeasureOnlyGivesTheFiguresOfEmitClausesWithoutClauses) {
+    auto figures = [](const XorTreeWeights& w) {
+        return std::to_string(w.nodes) + " " + std::to_string(w.optimised) + "/" + std::to_string(w.nonOptimised);
+    };
+    const std::vector<std::vector<std::string>> requests = {
+        {"a", "b", "g"}, {"a", "b", "h"}, {"a", "b", "c", "d"}, {"b", "a", "g"}, {"a", "b", "c", "e"}, {"f"}};
+    for (const auto& r : requests) xorOf(r);
+    EXPECT_EQ(figures(tree->measureOnly()), "7 7/14");
+    EXPECT_EQ(tree->numRegisteredSets(), 0u);
+    EXPECT_EQ(cnf.solver().numClauses(), 0u);
+    for (const auto& r : requests) xorOf(r);
+    EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "7 7/14");
+    EXPECT_GT(cnf.solver().numClauses(), 0u);
+}
+
 TEST_F(XorLiterals, EmittedLiteralsEqualTheParityOfTheirLists) {
     std::mt19937 random(5);
     const char* tokens[] = {"a", "b", "c", "d", "e", "f", "-a", "-b", "-c", "-d", "-e", "-f", "T", "F"};
