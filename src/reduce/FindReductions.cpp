@@ -38,8 +38,8 @@ bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, con
 
 namespace {
 
-// What one thread of the filter keeps between records: its own checker, built
-// on first use, and a scratch list.
+// What one thread of the filter keeps between records: its own checker,
+// built on first use.
 struct FilterWorker {
     DeadlockChecker* checker = nullptr;  // owned
     EventList supply;
@@ -88,8 +88,8 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
     unsigned threads = threadsForJobs(settings.jobs);
     if (threads > result.count) threads = result.count > 0 ? result.count : 1;
     std::vector<FilterWorker> workers(threads);
-    if (settings.monitor) settings.monitor->filterStarted(result.count);
     OrderedSections sections(result.count);
+    if (settings.monitor) settings.monitor->filterStarted(result.count);
     runParallel(result.count, threads, [&](uint32_t r, unsigned worker) {
         SectionScope scope(sections, r);
         FilterWorker& w = workers[worker];
@@ -125,12 +125,12 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         if (!reachesInput(single, net)) delayable.append(t);
     }
 
-    // Each search builds its own instance and only reads the prefix and the
+    // Each search builds its own instance and only reads the index and the
     // relation. Sections keep each search's figures and messages in net order.
     GrowableArray<ReductionList*> found(delayable.count);
     for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
-    if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
     OrderedSections sections(delayable.count);
+    if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
     runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
         SectionScope scope(sections, k);
         ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
