@@ -77,10 +77,15 @@ void timeBuild(const char* shape, const PrefixDescription& d) {
     Prefix* prefix = loadPrefix(path);
     std::remove(path);
     auto start = std::chrono::steady_clock::now();
-    ConcurrencyRelation* relation = new ConcurrencyRelation(*prefix);
+    CausalIndex* index = new CausalIndex(*prefix);
+    double indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    ConcurrencyRelation* relation = new ConcurrencyRelation(*index);
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-18s events=%u conditions=%u transitions=%u |E|=%u build=%.3fs\n", shape, prefix->eventCount(),
-                prefix->conditionCount(), prefix->net->transitionCount(), relation->edgeCount(), seconds);
+    std::printf("%-18s events=%u conditions=%u transitions=%u |E|=%u build=%.3fs index=%.3fs index_mb=%.1f\n", shape,
+                prefix->eventCount(), prefix->conditionCount(), prefix->net->transitionCount(), relation->edgeCount(),
+                seconds, indexSeconds, index->storageBytes() / 1048576.0);
+    delete index;
     std::fflush(stdout);
     delete relation;
     delete prefix->net;

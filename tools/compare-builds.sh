@@ -109,7 +109,7 @@ if want examples; then
 fi
 
 if want family; then
-  # shellcheck source=../bench/families.sh
+  # shellcheck source=bench/families.sh
   source "$root/bench/families.sh"
   for f in "${families[@]}"; do
     for n in ${sizes[$f]}; do
@@ -163,7 +163,8 @@ compareOne() {
   if [ ${#late[@]} -gt 0 ]; then
     verdict="timeout (${late[*]})"
   elif [ ${#what[@]} -gt 0 ]; then
-    verdict="different ($(IFS=,; echo "${what[*]}" | sed 's/,/, /g'))"
+    verdict=$(printf ', %s' "${what[@]}")
+    verdict="different (${verdict#, })"
   else
     verdict=same
   fi
@@ -180,8 +181,8 @@ export list work old new oldArgs newArgs mask timeout keep
 seq "$total" | xargs -P "$parallel" -I{} bash -c 'compareOne "$@"' _ {}
 
 same=$(grep -lx same "$work"/res/* 2> /dev/null | wc -l)
-late=$(grep -l '^timeout' "$work"/res/* 2> /dev/null | wc -l)
+timedOut=$(grep -l '^timeout' "$work"/res/* 2> /dev/null | wc -l)
 done_=$(ls "$work/res" | wc -l)
-differ=$((done_ - same - late))
-echo "total: $total inputs, $same same, $differ different, $late timed out$([ "$done_" -eq "$total" ] || echo ", $((total - done_)) not run")"
+differ=$((done_ - same - timedOut))
+echo "total: $total inputs, $same same, $differ different, $timedOut timed out$([ "$done_" -eq "$total" ] || echo ", $((total - done_)) not run")"
 [ "$same" -eq "$total" ]

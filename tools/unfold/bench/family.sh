@@ -8,8 +8,9 @@
 #   family.sh choice N       a controller that answers one of N requests, with a shared acknowledge
 #   family.sh cycles N       N independent four-phase cycles, all started by one shared input
 #   family.sh modes N        a choice of N modes, each forking N four-phase handshakes and joining them
+#   family.sh options N      z+ z- beside a choice of three sequences of 2N outputs: (2N)^3 maximal sets for z
 set -euo pipefail
-kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles or modes}
+kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles, modes or options}
 n=${2:?size}
 
 case $kind in
@@ -108,6 +109,26 @@ modes)
     echo "ack+/$i m$i-"; echo "m$i- ack-/$i"; echo "ack-/$i idle"
   done
   echo ".marking { idle }"
+  ;;
+options)
+  # go+ starts z+ z- and a choice of three branches; branch i raises b<i>_1 ... b<i>_N
+  # and lowers them again; go- waits for both. Each maximal set for z+ (and z-)
+  # takes one transition from each branch.
+  echo ".model options$n"
+  echo ".inputs go"
+  echo -n ".outputs z"; for ((i = 1; i <= 3; i++)); do for ((j = 1; j <= n; j++)); do echo -n " b${i}_$j"; done; done; echo
+  echo ".graph"
+  echo "go+ z+ choose"; echo "z+ z-"; echo "z- go-"; echo "chosen go-"; echo "go- go+"
+  echo "choose b1_1+ b2_1+ b3_1+"
+  for ((i = 1; i <= 3; i++)); do
+    chain=""
+    for ((j = 1; j <= n; j++)); do chain+=" b${i}_$j+"; done
+    for ((j = 1; j <= n; j++)); do chain+=" b${i}_$j-"; done
+    set -- $chain
+    while [ $# -gt 1 ]; do echo "$1 $2"; shift; done
+    echo "$1 chosen"
+  done
+  echo ".marking { <go-,go+> }"
   ;;
 *)
   echo "unknown family $kind" >&2
