@@ -22,7 +22,8 @@ struct NewDeadlock {
 // that projection is reachable in the original, so this finds exactly the
 // deadlocks the original does not have. Places and transitions of the two
 // nets are matched by name.
-bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Unfolding& prefix, NewDeadlock& found);
+bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& prefix,
+                     NewDeadlock& found);
 
 // The result of checking one reduced net.
 struct CheckOutcome {

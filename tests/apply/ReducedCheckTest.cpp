@@ -142,7 +142,7 @@ TEST(ReducedCheck, NewDeadlocksAgreeWithTheStateSpace) {
                 if (p != place) projected.push_back(p);
             expected = expected || (!anyEnabled(reduced, m) && anyEnabled(original, projected));
         }
-        Unfolding prefix;
+        PrefixDescription prefix;
         std::string problem;
         ASSERT_TRUE(unfold(reduced, prefix, problem)) << problem;
         NewDeadlock found;
