@@ -111,6 +111,7 @@ CausalIndex::CausalIndex(const Prefix& prefix) : source(&prefix) {
     if (!acyclic) producersFirst.clear();
     close(prefix, false, futures, unused, acyclic);
     buildParities();
+    buildConcerning();
 }
 
 CausalIndex::~CausalIndex() { groups.clearOwned(); }
@@ -151,8 +152,47 @@ void CausalIndex::buildParities() {
     parities.shrinkToFit();
 }
 
+void CausalIndex::buildConcerning() {
+    uint32_t transitions = source->net->transitionCount();
+    GrowableArray<uint64_t> pairs;  // transition index << 32 | cut-off position
+    GrowableArray<uint64_t> scratch(parities.words());
+    for (uint32_t k = 0; k < parities.words(); k++) scratch.append(0);
+    for (uint32_t at = 0; at < cutOffList.count; at++) {
+        const Event* e = cutOffList[at];
+        const CutOffState& state = e->cutOff;
+        if (state.kind == CutOffState::NoCorrespondent) continue;
+        for (uint32_t k = 0; k < parities.words(); k++) scratch[k] = 0;
+        parities.uniteInto(e->number - 1, scratch.data);
+        uint32_t own = e->transition->number - 1;
+        scratch[own >> 6] |= 1ull << (own & 63);
+        if (state.kind == CutOffState::CorrespondentEvent) {
+            // The symmetric difference of the two rows, plus both transitions.
+            const Event* c = state.correspondent;
+            parities.forEach(c->number - 1, [&](uint32_t j) {
+                if (j != own) scratch[j >> 6] ^= 1ull << (j & 63);
+            });
+            uint32_t other = c->transition->number - 1;
+            scratch[other >> 6] |= 1ull << (other & 63);
+        }
+        for (uint32_t k = 0; k < parities.words(); k++)
+            for (uint64_t bits = scratch[k]; bits; bits &= bits - 1)
+                pairs.append(static_cast<uint64_t>(k * 64 + __builtin_ctzll(bits)) << 32 | at);
+    }
+    // Counting sort by transition; positions stay ascending within each list.
+    concerning.start.clear();
+    for (uint32_t j = 0; j <= transitions; j++) concerning.start.append(0);
+    for (uint64_t p : pairs) concerning.start[static_cast<uint32_t>(p >> 32) + 1]++;
+    for (uint32_t j = 0; j < transitions; j++) concerning.start[j + 1] += concerning.start[j];
+    GrowableArray<uint32_t> next(concerning.start);
+    concerning.items.clear();
+    concerning.items.reserve(pairs.count);
+    concerning.items.count = pairs.count;
+    for (uint64_t p : pairs) concerning.items[next[static_cast<uint32_t>(p >> 32)]++] = static_cast<uint32_t>(p);
+}
+
 size_t CausalIndex::storageBytes() const {
     size_t bytes = pasts.storageBytes() + futures.storageBytes() + parities.storageBytes();
     for (const EventList* g : groups) bytes += sizeof(Event*) * static_cast<size_t>(g->capacity);
+    bytes += sizeof(uint32_t) * static_cast<size_t>(concerning.start.capacity + concerning.items.capacity);
     return bytes + sizeof(Event*) * static_cast<size_t>(cutOffList.capacity);
 }

@@ -27,6 +27,16 @@ public:
     const EventList& eventsOf(const Transition* t) const { return *groups[t->number - 1]; }
     // The events for which isCutOff held at construction, in prefix order.
     const EventList& cutOffs() const { return cutOffList; }
+    // Positions in cutOffs(), ascending, of the cut-offs with a correspondent
+    // (an event or the initial configuration) that concern the transition with
+    // that index: the cut-off is an event of it, or its correspondent is, or
+    // the numbers of its events in the cut-off's local configuration and in
+    // the correspondent's differ in parity. A search meets every other
+    // cut-off as an empty parity row.
+    void cutOffsConcerning(uint32_t transitionIndex, const uint32_t*& begin, const uint32_t*& end) const {
+        begin = concerning.items.data + concerning.start[transitionIndex];
+        end = concerning.items.data + concerning.start[transitionIndex + 1];
+    }
 
     // Row e: the indexes of the events of e's local configuration (e included).
     const SetRows& localConfigurations() const { return pasts; }
@@ -51,8 +61,13 @@ private:
     EventList cutOffList;
     GrowableArray<uint32_t> producersFirst;
     SetRows pasts, futures, parities;
+    struct Lists {  // list k is items[start[k] .. start[k + 1])
+        GrowableArray<uint32_t> start;
+        GrowableArray<uint32_t> items;
+    } concerning;   // by transition index
 
     void buildParities();
+    void buildConcerning();
 };
 
 #endif

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "model/Labels.h"
 #include "report/Format.h"
 
 namespace {
@@ -74,11 +75,11 @@ bool netAsGText(const Net& net, const std::string& model, std::string& text, std
 
     text = "# Places, transitions, arcs and initial marking of the prefix file " + model + "\n.model " + model + "\n";
     const char* const Directive[] = {".inputs", ".outputs", ".internal", ".dummy"};
-    const char Letter[] = {'i', 'O', 'I', 'd'};
+    const SignalType DirectiveType[] = {SignalInput, SignalOutput, SignalInternal, SignalDummy};
     for (int k = 0; k < 4; k++) {
         std::string line;
         for (const auto& s : signals)
-            if (s.second == Letter[k]) line += " " + s.first;
+            if (s.second == signalTypeLetter(DirectiveType[k])) line += " " + s.first;
         if (!line.empty()) text += Directive[k] + line + "\n";
     }
     text += ".graph\n";

@@ -7,7 +7,6 @@
 #include "apply/PrefixModel.h"
 #include "encode/DeadlockChecker.h"
 #include "report/Format.h"
-#include "unfold/PrefixImage.h"
 
 namespace {
 
@@ -19,33 +18,35 @@ std::unordered_map<std::string, uint32_t> indexByName(const std::vector<std::str
 
 // Fires the events of the configuration in an order the prefix allows:
 // repeatedly the first one whose preset is marked.
-void linearise(const Unfolding& prefix, const std::vector<bool>& inConfiguration, NewDeadlock& found) {
-    std::vector<bool> marked(prefix.conditions.size(), false), fired(prefix.events.size(), false);
-    for (uint32_t c = 0; c < prefix.conditions.size(); c++) marked[c] = prefix.conditions[c].producer == 0;
+void linearise(const Prefix& prefix, const std::vector<bool>& inConfiguration, NewDeadlock& found) {
+    std::vector<bool> marked(prefix.conditionCount(), false), fired(prefix.eventCount(), false);
+    for (uint32_t c = 0; c < prefix.conditionCount(); c++) marked[c] = !prefix.condition(c)->producer;
     for (bool progress = true; progress;) {
         progress = false;
-        for (uint32_t e = 0; e < prefix.events.size(); e++) {
+        for (uint32_t e = 0; e < prefix.eventCount(); e++) {
             if (!inConfiguration[e] || fired[e]) continue;
+            const Event* event = prefix.event(e);
             bool enabled = true;
-            for (uint32_t c : prefix.events[e].preset) enabled = enabled && marked[c];
+            for (const Condition* c : event->preset) enabled = enabled && marked[c->number - 1];
             if (!enabled) continue;
-            for (uint32_t c : prefix.events[e].preset) marked[c] = false;
-            for (uint32_t c : prefix.events[e].postset) marked[c] = true;
+            for (const Condition* c : event->preset) marked[c->number - 1] = false;
+            for (const Condition* c : event->postset) marked[c->number - 1] = true;
             fired[e] = true;
-            found.sequence.push_back(prefix.events[e].transition);
+            found.sequence.push_back(event->transition->number - 1);
             progress = true;
         }
     }
     assert(fired == inConfiguration);
-    for (uint32_t c = 0; c < prefix.conditions.size(); c++)
-        if (marked[c]) found.marking.push_back(prefix.conditions[c].place);
+    for (uint32_t c = 0; c < prefix.conditionCount(); c++)
+        if (marked[c]) found.marking.push_back(prefix.condition(c)->place->number - 1);
     std::sort(found.marking.begin(), found.marking.end());
 }
 
 }  // namespace
 
-bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Unfolding& unfolding, NewDeadlock& found) {
-    Prefix* prefix = prefixModelOf(describePrefix(reduced, unfolding));
+bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& unfolding,
+                     NewDeadlock& found) {
+    Prefix* prefix = prefixModelOf(unfolding);
     bool result;
     {
         DeadlockChecker checker(*prefix, 1);
@@ -78,11 +79,11 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Unfold
 
         result = cnf.solve();
         if (result) {
-            std::vector<bool> inConfiguration(unfolding.events.size(), false);
+            std::vector<bool> inConfiguration(prefix->eventCount(), false);
             for (uint32_t e = 0; e < prefix->eventCount(); e++)
                 inConfiguration[e] = !prefix->event(e)->isCutOff() &&
                                      cnf.valueOf(checker.eventLiteral(prefix->event(e))) == 1;
-            linearise(unfolding, inConfiguration, found);
+            linearise(*prefix, inConfiguration, found);
         }
     }
     delete prefix->net;
@@ -92,19 +93,19 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Unfold
 
 CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed) {
     CheckOutcome outcome;
-    Unfolding unfolding;
+    PrefixDescription unfolding;
     if (!unfold(reduced, unfolding, outcome.unfoldProblem)) return outcome;
     outcome.safe = true;
     outcome.deadlockFree = !findNewDeadlock(original, reduced, unfolding, outcome.deadlock);
     std::vector<bool> occurs(reduced.transitions.size(), false);
-    for (const PrefixEvent& e : unfolding.events) occurs[e.transition] = true;
+    for (uint32_t label : unfolding.eventLabels) occurs[label - 1] = true;
     for (uint32_t t : delayed)
         if (!occurs[t]) outcome.vanished.push_back(t);
     return outcome;
 }
 
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome) {
-    if (!outcome.safe) return "not safe: " + outcome.unfoldProblem;
+    if (!outcome.safe) return outcome.unfoldProblem;  // "the net is not safe: ..." and the like
     std::string text;
     if (outcome.deadlockFree) {
         text = "safe, no new deadlock";

@@ -22,11 +22,12 @@ struct NewDeadlock {
 // that projection is reachable in the original, so this finds exactly the
 // deadlocks the original does not have. Places and transitions of the two
 // nets are matched by name.
-bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Unfolding& prefix, NewDeadlock& found);
+bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& prefix,
+                     NewDeadlock& found);
 
 // The result of checking one reduced net.
 struct CheckOutcome {
-    bool safe = false;
+    bool safe = false;           // unfolded: safe, and every transition has an input place
     std::string unfoldProblem;   // the unfolder's reason when it failed
     bool deadlockFree = false;   // no deadlock that the original did not have
     NewDeadlock deadlock;
@@ -38,7 +39,8 @@ struct CheckOutcome {
 // the reduced net's transitions that must still occur.
 CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed);
 
-// One line: "safe, no new deadlock, t occurs" or the reasons it fails.
+// One line: "safe, no new deadlock, t occurs", the reasons it fails, or the
+// unfolder's message when the reduced net could not be unfolded.
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome);
 
 #endif

@@ -41,7 +41,7 @@ bool readCount(const char* text, unsigned& count) {
     errno = 0;
     char* end = nullptr;
     unsigned long value = std::strtoul(text, &end, 10);
-    if (*end || errno || value > 0xFFFFu) return false;
+    if (*end || errno || value > 65535) return false;
     count = static_cast<unsigned>(value);
     return true;
 }
@@ -71,12 +71,12 @@ Command parseCommandLine(int argc, char** argv) {
             command.options.quiet = true;
         } else if (!std::strcmp(arg, "-j") || !std::strcmp(arg, "--jobs")) {
             if (i + 1 == argc || !readCount(argv[i + 1], command.options.jobs))
-                return invalid(std::string("option ") + arg + " needs a number of threads");
+                return invalid(std::string("option ") + arg + " needs a number of threads from 0 to 65535");
             i++;
         } else if (!std::strncmp(arg, "--jobs=", 7) || (!std::strncmp(arg, "-j", 2) && arg[2])) {
             const char* number = arg[1] == '-' ? arg + 7 : arg + 2;
             if (!readCount(number, command.options.jobs))
-                return invalid(std::string("option ") + arg + " needs a number of threads");
+                return invalid(std::string("option ") + arg + " needs a number of threads from 0 to 65535");
         } else {
             return invalid(std::string("unknown option ") + arg);
         }

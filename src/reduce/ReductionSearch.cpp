@@ -32,12 +32,21 @@ bool countParities(const CausalIndex& index, const Event* e, const Transition* t
     const SetRows& rows = index.oddTransitions();
     uint32_t r = e->number - 1;
     out.clear();
-    bool tIsCandidate = false;
-    for (uint32_t i = 0; i < candidates.count; i++) {
-        if (candidates[i]->transition == t) tIsCandidate = true;
-        if (rows.contains(r, candidates[i]->index)) out.append(makeLiteral(choiceGroup, i));
+    // From the shorter side: the odd transitions looked up among the
+    // candidates, or the candidates looked up in the row.
+    if (rows.count(r) < candidates.count) {
+        rows.forEach(r, [&](uint32_t j) {
+            uint32_t at = candidates.lowerBound(j, compareNodeToIndex);
+            if (at < candidates.count && candidates[at]->index == j) out.append(makeLiteral(choiceGroup, at));
+        });
+    } else {
+        for (uint32_t i = 0; i < candidates.count; i++)
+            if (rows.contains(r, candidates[i]->index)) out.append(makeLiteral(choiceGroup, i));
     }
-    return !tIsCandidate && rows.contains(r, t->number - 1);
+    uint32_t own = t->number - 1;
+    uint32_t at = candidates.lowerBound(own, compareNodeToIndex);
+    bool tIsCandidate = at < candidates.count && candidates[at]->index == own;
+    return !tIsCandidate && rows.contains(r, own);
 }
 
 ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
@@ -52,11 +61,21 @@ ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const 
 
 ReductionSearch::~ReductionSearch() = default;
 
+// For each candidate c_i, its sorted neighbour list is walked against the sorted
+// candidates before it: the clauses come for ascending i, then ascending j.
 void ReductionSearch::encodeMutualExclusion() {
-    ClauseGroup g = instance.groupId(0);
-    for (uint32_t i = 1; i < candidates.count; i++)
-        for (uint32_t j = 0; j < i; j++)
-            if (isNeighbour(candidates[i], candidates[j])) instance.addBinary(~choice(j), ~choice(i), g);
+    ClauseGroup g = instance.groupId(FormulaSlot);
+    GrowableArray<uint32_t> indices(candidates.count);
+    for (const ConcurrencyNode* c : candidates) indices.append(c->index);
+    for (uint32_t i = 1; i < candidates.count; i++) {
+        const GrowableArray<ConcurrencyNode*>& near = candidates[i]->neighbours;
+        uint32_t j = 0;
+        for (uint32_t k = 0; k < near.count && j < i; k++) {
+            uint32_t index = near[k]->index;
+            while (j < i && indices[j] < index) j++;
+            if (j < i && indices[j] == index) instance.addBinary(~choice(j), ~choice(i), g);
+        }
+    }
     LiteralList some(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) some.append(choice(i));
     instance.addClause(some, g);  // the empty clause when there is no candidate
@@ -134,10 +153,7 @@ void ReductionSearch::encodeEventsOfT(bool clauses) {
 void ReductionSearch::encodeCutOffs(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     LiteralList both;
-    for (const Event* e : index.cutOffs()) {
-        // Without a known correspondent there is no configuration to compare
-        // with: such a cut-off contributes no constraint.
-        if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
+    for (const Event* e : cutOffs) {
         // Q and Q' are only counted: the tree gets their concatenation alone.
         both.clear();
         Literal left = marking;
@@ -177,9 +193,8 @@ bool ReductionSearch::parityRowsContradict() {
         unknowns.clear();
         rows.add(unknowns, !addOdd(e));
     }
-    for (const Event* e : index.cutOffs()) {
+    for (const Event* e : cutOffs) {
         if (rows.contradictory()) break;
-        if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
         unknowns.clear();
         bool left = e->transition == t || addOdd(e);
         const Event* correspondent = e->cutOff.correspondent;
@@ -191,6 +206,25 @@ bool ReductionSearch::parityRowsContradict() {
     return rows.contradictory();
 }
 
+// A cut-off concerning neither t nor a candidate has equal sides: its row is
+// empty, its parity set too (nothing is registered) and its clause is true.
+// Without a known correspondent there is no configuration to compare with:
+// such a cut-off contributes no constraint and is never listed.
+void ReductionSearch::findConcerningCutOffs() {
+    GrowableArray<uint32_t> positions;
+    const uint32_t *begin, *end;
+    index.cutOffsConcerning(t->number - 1, begin, end);
+    for (const uint32_t* p = begin; p < end; p++) positions.append(*p);
+    for (const ConcurrencyNode* c : candidates) {
+        index.cutOffsConcerning(c->index, begin, end);
+        for (const uint32_t* p = begin; p < end; p++) positions.append(*p);
+    }
+    positions.sort(compareUnsigned);
+    cutOffs.clear();
+    for (uint32_t k = 0; k < positions.count; k++)
+        if (k == 0 || positions[k] != positions[k - 1]) cutOffs.append(index.cutOffs()[positions[k]]);
+}
+
 XorTreeWeights ReductionSearch::encode() {
     if (candidates.count == 0) {
         // Every parity set is empty: nothing is registered.
@@ -199,6 +233,7 @@ XorTreeWeights ReductionSearch::encode() {
     }
     instance.reset();
     choiceGroup = instance.addVariableGroup("CR", candidates.count);
+    findConcerningCutOffs();
     if (parityRowsContradict()) {
         decided = true;
         encodeSetEvents(false);

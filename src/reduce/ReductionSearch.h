@@ -45,8 +45,11 @@ private:
     GrowableArray<uint8_t> outside;
     LiteralList odd;
     bool decided = false;  // unsatisfiable without a formula
+    // The cut-offs whose parity rows are not empty for this search, in prefix order.
+    EventList cutOffs;
 
     Literal choice(uint32_t i) const { return makeLiteral(choiceGroup, i); }
+    void findConcerningCutOffs();
     void encodeMutualExclusion();
     void findOutsideCandidates();
     void encodeMarkingLiteral();

@@ -1,7 +1,10 @@
 #include "sat/CnfInstance.h"
 
+#include <utility>
+
 #include "report/Format.h"
 #include "report/Messages.h"
+#include "sat/SetTrie.h"
 
 VariableGroup::VariableGroup(const char* groupName, uint32_t groupSize)
     : name(groupName), size(groupSize), variables(groupSize), gates(groupSize) {
@@ -103,11 +106,20 @@ void CnfInstance::addUnit(Literal a, ClauseGroup g) {
     addClause(shortClause, g);
 }
 
+// Two literals of variables: addClause's normalisation without its copy and sort.
 void CnfInstance::addBinary(Literal a, Literal b, ClauseGroup g) {
     shortClause.clear();
+    if (a.isConstant() || b.isConstant() || a.isUninitialized() || b.isUninitialized()) {
+        shortClause.append(a);
+        shortClause.append(b);
+        addClause(shortClause, g);
+        return;
+    }
+    if (a == ~b) return;
+    if (compareLiterals(b, a) < 0) std::swap(a, b);
     shortClause.append(a);
-    shortClause.append(b);
-    addClause(shortClause, g);
+    if (b != a) shortClause.append(b);
+    addRawClause(shortClause, g);
 }
 
 void CnfInstance::addImplication(Literal a, Literal b, ClauseGroup g) { addBinary(~a, b, g); }
@@ -303,32 +315,79 @@ void CnfInstance::renewGroup(ClauseGroup g) {
     assert(!"renewGroup of a group that is not standing");
 }
 
+namespace {
+
+// The vectors of enumerateMaximal with their ids in a trie of true positions.
+struct KeptModels {
+    TernaryVectorList* list;        // the result
+    GrowableArray<uint32_t> idAt;   // per entry of list
+    GrowableArray<uint32_t> entry;  // per id: its index in list while kept
+    GrowableArray<uint8_t> gone;    // per id: covered by a later model
+    SetTrie trie;
+    GrowableArray<uint32_t> coveredIds, coveredAt;  // scratch
+
+    // Removes the kept vectors that v covers (those whose true positions all hold
+    // in inModel) as a walk by index would, in which a removed entry is replaced
+    // by the last one and its index looked at again; then appends v.
+    void add(TernaryVector* v, const GrowableArray<uint32_t>& anyPositions, const GrowableArray<uint8_t>& inModel) {
+        coveredIds.clear();
+        trie.collectSubsets(inModel, coveredIds);
+        coveredAt.clear();
+        for (uint32_t id : coveredIds) {
+            trie.erase(id);
+            gone[id] = 1;
+            coveredAt.append(entry[id]);
+        }
+        coveredAt.sort(compareUnsigned);
+        for (uint32_t i : coveredAt) {
+            // Entries from the end that were covered have already left.
+            while (i < list->count && gone[idAt[i]]) {
+                assert(v->covers(*(*list)[i]));
+                delete (*list)[i];
+                (*list)[i] = list->last();
+                idAt[i] = idAt.last();
+                entry[idAt[i]] = i;
+                list->pop();
+                idAt.pop();
+            }
+        }
+        uint32_t id = gone.count;
+        entry.append(list->count);
+        gone.append(0);
+        idAt.append(id);
+        list->append(v);
+        trie.insert(anyPositions, id);
+    }
+};
+
+}  // namespace
+
+// Every model's vector is kept until a later model covers it; the blocking
+// clause of each model keeps later models from being covered by it.
 TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGroup g) {
-    TernaryVectorList* result = new TernaryVectorList();
+    KeptModels kept;
+    kept.list = new TernaryVectorList();
     LiteralList blocking(L.count);
+    GrowableArray<uint32_t> anyPositions(L.count);
+    GrowableArray<uint8_t> inModel(L.count);
+    for (uint32_t i = 0; i < L.count; i++) inModel.append(0);
     while (solve()) {
         TernaryVector* v = new TernaryVector(L.count);
         blocking.clear();
+        anyPositions.clear();
         for (uint32_t i = 0; i < L.count; i++) {
-            if (!L[i].isUninitialized() && valueOf(L[i]) == 0) {
+            inModel[i] = L[i].isUninitialized() || valueOf(L[i]) != 0;
+            if (inModel[i]) {
+                v->setAny(i);
+                anyPositions.append(i);
+            } else {
                 v->setValue(i, 0);
                 blocking.append(L[i]);
-            } else {
-                v->setAny(i);
             }
         }
-        for (uint32_t i = 0; i < result->count;) {
-            if (v->covers(*(*result)[i])) {
-                delete (*result)[i];
-                (*result)[i] = result->last();
-                result->pop();
-            } else {
-                i++;
-            }
-        }
-        result->append(v);
+        kept.add(v, anyPositions, inModel);
         if (blocking.count == 0) break;
         addClause(blocking, g);
     }
-    return result;
+    return kept.list;
 }

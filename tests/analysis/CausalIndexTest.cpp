@@ -89,6 +89,11 @@ PrefixBuilder randomPrefix(uint32_t seed, uint32_t n, uint32_t transitions, bool
     }
     if (cycle && n > 2) add(byRank[n - 1], {byRank[n / 2]});
     if (n > 0) b.cutOff(byRank[n - 1], 0);
+    // Cut-offs of every kind; the index reads them as they are, sound or not.
+    for (uint32_t k = 0; k + 1 < n; k += 5) {
+        uint32_t kind = random() % 3;
+        b.cutOff(byRank[k], kind == 0 ? 0 : kind == 1 ? 0xFFFFFFFFu : 1 + random() % n);
+    }
     return b;
 }
 
@@ -120,6 +125,34 @@ void checkAgainstWalks(const Prefix& prefix) {
         for (uint32_t f = 0; f < n; f++)
             ASSERT_EQ(index.precedes(prefix.event(f), prefix.event(i)),
                       std::find(past.begin(), past.end(), f) != past.end());
+    }
+    // A cut-off concerns a transition when it or its correspondent is an
+    // event of it, or the two local configurations differ in the parity of
+    // its events; one without a correspondent concerns none.
+    auto oddCount = [&](const Event* e, uint32_t t) {
+        EventList past;
+        past.append(const_cast<Event*>(e));
+        localConfiguration(prefix, past, marks);
+        uint32_t count = 0;
+        for (const Event* f : past) count += f->transition->number - 1 == t;
+        return count % 2 == 1;
+    };
+    for (uint32_t t = 0; t < prefix.net->transitionCount(); t++) {
+        std::vector<uint32_t> expected, listed;
+        for (uint32_t at = 0; at < index.cutOffs().count; at++) {
+            const Event* e = index.cutOffs()[at];
+            const CutOffState& s = e->cutOff;
+            if (s.kind == CutOffState::NoCorrespondent) continue;
+            bool concerns = e->transition->number - 1 == t || oddCount(e, t);
+            if (s.kind == CutOffState::CorrespondentEvent)
+                concerns = e->transition->number - 1 == t || s.correspondent->transition->number - 1 == t ||
+                           oddCount(e, t) != oddCount(s.correspondent, t);
+            if (concerns) expected.push_back(at);
+        }
+        const uint32_t *begin, *end;
+        index.cutOffsConcerning(t, begin, end);
+        listed.assign(begin, end);
+        EXPECT_EQ(listed, expected) << "transition index " << t;
     }
 }
 

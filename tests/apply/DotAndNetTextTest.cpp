@@ -15,7 +15,6 @@
 #include "apply/NetText.h"
 #include "apply/PrefixModel.h"
 #include "model/Prefix.h"
-#include "unfold/PrefixImage.h"
 
 namespace {
 
@@ -94,10 +93,10 @@ std::set<std::string> structureOf(const StgNet& net) {
 
 TEST(NetText, NetOfAPrefixReadsBackAsTheSameNet) {
     StgNet net = netOf(CallElementText);
-    Unfolding unfolding;
+    PrefixDescription unfolding;
     std::string problem, text;
     ASSERT_TRUE(unfold(net, unfolding, problem)) << problem;
-    Prefix* prefix = prefixModelOf(describePrefix(net, unfolding));
+    Prefix* prefix = prefixModelOf(unfolding);
     ASSERT_TRUE(netAsGText(*prefix->net, "call", text, problem)) << problem;
     delete prefix->net;
     delete prefix;

@@ -74,8 +74,7 @@ TEST(ReducedCheck, UnsafeReducedNetGivesTheUnfoldersReason) {
     const std::string text = ".outputs a b\n.graph\na+ a-\na- a+\nb+ b-\nb- b+\n.marking {<a-,a+> <b-,b+>}\n.end\n";
     Reduced r = applyAndCheck(text, {"O.a+ --> O.b+"});
     EXPECT_FALSE(r.outcome.safe);
-    EXPECT_NE(r.line.find("not safe: "), std::string::npos);
-    EXPECT_NE(r.line.find("cr1"), std::string::npos) << r.line;
+    EXPECT_EQ(r.line, "the net is not safe: firing O.a+ can put a second token in place cr1");
 }
 
 // Random small safe nets and random reductions, against the explicit search.
@@ -143,7 +142,7 @@ TEST(ReducedCheck, NewDeadlocksAgreeWithTheStateSpace) {
                 if (p != place) projected.push_back(p);
             expected = expected || (!anyEnabled(reduced, m) && anyEnabled(original, projected));
         }
-        Unfolding prefix;
+        PrefixDescription prefix;
         std::string problem;
         ASSERT_TRUE(unfold(reduced, prefix, problem)) << problem;
         NewDeadlock found;

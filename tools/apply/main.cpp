@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +122,9 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
     std::vector<uint32_t> delayed;
     for (const AppliedReduction& r : reductions)
         for (uint32_t t = 0; t < reduced.transitions.size(); t++)
-            if (reduced.transitions[t] == original.transitions[r.delayed]) delayed.push_back(t);
+            if (reduced.transitions[t] == original.transitions[r.delayed] &&
+                std::find(delayed.begin(), delayed.end(), t) == delayed.end())
+                delayed.push_back(t);  // each delayed transition once
     return delayed;
 }
 
@@ -147,6 +150,10 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(UsageText, stdout);
         return 2;
+    }
+    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(UsageText, stdout);
+        return 0;
     }
     installMemoryExhaustionHandler();
     std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write error
