@@ -22,7 +22,7 @@ corpus=${CORPUS:-$root/../shared/corpus}
 limit=${LIMIT:-60}
 family=$root/tools/unfold/bench/family.sh
 
-# shellcheck source=families.sh
+# shellcheck source=bench/families.sh
 source "$root/bench/families.sh"
 if [ "${1:-}" = --quick ]; then
   for f in "${families[@]}"; do sizes[$f]="4 8"; done

@@ -9,7 +9,7 @@
 // repeated until it has taken S seconds in all (default 0.2) and the stage times
 // are means; counts, records and peak memory come from the first run. Reading
 // and the relation, too short to time once, are also timed apart, repeated for S
-// seconds. The tool's own stderr lines are kept for the first run only.
+// seconds. The computation prints nothing but its warnings and errors.
 // --records writes engine 1's records, one printed line each, as vexil prints
 // them. Records that only one engine gives are listed on stderr after "stages: ".
 
@@ -65,26 +65,6 @@ long peakMemoryKB() {
     return kb;
 }
 
-// Sends stderr to /dev/null while alive.
-class QuietStderr {
-public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved = dup(2);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-    }
-
-private:
-    int saved;
-};
-
 class Stopwatch {
 public:
     // Seconds since the previous lap.
@@ -112,20 +92,23 @@ StageRun runStages(const char* path, unsigned solverNumber) {
     run.transitions = prefix->net->transitionCount();
     if (ErrorLevel < 2) {
         clock.lap();
-        ConcurrencyRelation* relation = new ConcurrencyRelation(*prefix);
+        CausalIndex index(*prefix);
+        ConcurrencyRelation* relation = new ConcurrencyRelation(index);
         run.relation = clock.lap();
         run.edges = relation->edgeCount();
 
         BitSet dead;
         deadTransitions(*prefix, dead);
+        ReductionSettings settings;
+        settings.solverNumber = solverNumber;
         ReductionList result;
-        run.searched = searchDelayableTransitions(*prefix, *relation, dead, result, solverNumber);
+        run.searched = searchDelayableTransitions(index, *relation, dead, result, settings);
         delete relation;
         result.sort(reductionOrder);
         run.searches = clock.lap();
         run.beforeFilter = result.count;
 
-        DeadlockFilter(*prefix, result, solverNumber);
+        DeadlockFilter(*prefix, index, result, settings);
         run.filter = clock.lap();
         run.afterFilter = result.count;
         for (const Reduction* r : result) run.records.push_back(toText(*r));
@@ -145,16 +128,13 @@ StageRun measure(const char* path, unsigned solverNumber, double minSeconds, uin
     first.peakKB = peakMemoryKB();
     StageRun sum = first;
     runs = 1;
-    if (first.errorLevel < 2 && sum.total() < minSeconds) {
-        QuietStderr quiet;
-        while (sum.total() < minSeconds) {
-            StageRun again = runStages(path, solverNumber);
-            sum.read += again.read;
-            sum.relation += again.relation;
-            sum.searches += again.searches;
-            sum.filter += again.filter;
-            runs++;
-        }
+    while (first.errorLevel < 2 && sum.total() < minSeconds) {
+        StageRun again = runStages(path, solverNumber);
+        sum.read += again.read;
+        sum.relation += again.relation;
+        sum.searches += again.searches;
+        sum.filter += again.filter;
+        runs++;
     }
     first.read = sum.read / runs;
     first.relation = sum.relation / runs;
@@ -166,7 +146,6 @@ StageRun measure(const char* path, unsigned solverNumber, double minSeconds, uin
 // Reading and the relation do not depend on the engine and take little time
 // even on large inputs, so they are timed alone, repeated for minSeconds.
 void timeCheapStages(const char* path, double minSeconds, double& read, double& relation) {
-    QuietStderr quiet;
     double readSum = 0, relationSum = 0;
     uint32_t runs = 0;
     do {
@@ -175,7 +154,8 @@ void timeCheapStages(const char* path, double minSeconds, double& read, double& 
         readSum += clock.lap();
         if (ErrorLevel < 2) {
             clock.lap();
-            delete new ConcurrencyRelation(*prefix);
+            CausalIndex index(*prefix);
+            delete new ConcurrencyRelation(index);
             relationSum += clock.lap();
         }
         delete prefix->net;

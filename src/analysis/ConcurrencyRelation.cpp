@@ -1,10 +1,8 @@
 #include "analysis/ConcurrencyRelation.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "analysis/PrefixQueries.h"
 #include "util/Memory.h"
 
 int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b) {
@@ -17,7 +15,41 @@ bool isNeighbour(const ConcurrencyNode* a, const ConcurrencyNode* b) {
     return i < list.count && list[i] == b;
 }
 
-ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
+namespace {
+
+// Row e: the events in conflict with e, those that causally follow an event
+// sharing a preset condition with an event of e's local configuration. Built
+// producers first, as the union of the producers' rows and the futures of e's
+// direct rivals. Only for a well-formed prefix: false when there is a causal
+// cycle, or when some local configuration holds a conflict (then e would be in
+// its own row); the explorer's walks define the relation for such files.
+bool conflictRows(const CausalIndex& index, SetRows& rows) {
+    const Prefix& prefix = index.prefix();
+    const GrowableArray<uint32_t>& order = index.causalOrder();
+    uint32_t n = prefix.eventCount();
+    if (order.count != n) return false;
+    rows.reset(n, n);
+    GrowableArray<uint64_t> scratch(rows.words());
+    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    const SetRows& futures = index.causalFutures();
+    for (uint32_t i : order) {
+        const Event* e = prefix.event(i);
+        for (uint32_t k = 0; k < rows.words(); k++) scratch[k] = 0;
+        for (const Condition* c : e->preset) {
+            if (c->producer) rows.uniteInto(c->producer->number - 1, scratch.data);
+            for (const Event* f : c->consumers)
+                if (f != e) futures.uniteInto(f->number - 1, scratch.data);
+        }
+        if ((scratch[i >> 6] >> (i & 63)) & 1) return false;
+        rows.assign(i, scratch.data);
+    }
+    return true;
+}
+
+}  // namespace
+
+ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
+    const Prefix& prefix = index.prefix();
     const Net& net = *prefix.net;
     uint32_t n = net.transitionCount();
     nodes.reserve(n);
@@ -28,30 +60,55 @@ ConcurrencyRelation::ConcurrencyRelation(const Prefix& prefix) {
         nodes.append(node);
     }
 
-    GrowableArray<EventList*> groups;  // owned
-    eventsByTransition(prefix, true, groups);
-    ConcurrencyExplorer explorer(prefix);
+    // On a well-formed prefix the events concurrent with y are those outside
+    // its local configuration, its causal future and its conflicts: exactly
+    // the events the explorer leaves at status 0.
+    SetRows conflicts;
+    bool fromRows = conflictRows(index, conflicts);
+    ConcurrencyExplorer* explorer = fromRows ? nullptr : new ConcurrencyExplorer(prefix);
+    uint32_t events = prefix.eventCount();
+    GrowableArray<uint64_t> related(conflicts.words()), concurrent(conflicts.words());
+    for (uint32_t k = 0; k < conflicts.words(); k++) related.append(0);
+    for (uint32_t k = 0; k < conflicts.words(); k++) concurrent.append(0);
+
     GrowableArray<ConcurrencyNode*> found;
     BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
-    GrowableArray<uint32_t> nodeOfEvent(prefix.eventCount());  // by event index
-    for (uint32_t i = 0; i < prefix.eventCount(); i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
+    GrowableArray<uint32_t> nodeOfEvent(events);  // by event index
+    for (uint32_t i = 0; i < events; i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
+    auto add = [&](uint32_t f) {
+        if (inFound.test(nodeOfEvent[f])) return;
+        inFound.set(nodeOfEvent[f]);
+        found.append(nodes[nodeOfEvent[f]]);
+    };
 
     for (uint32_t k = 0; k < n; k++) {
         for (ConcurrencyNode* node : found) inFound.clear(node->index);
         found.clear();
-        for (Event* y : *groups[k]) {
-            explorer.explore(y);
-            for (uint32_t i = 0; i < nodeOfEvent.count; i++) {
-                if (explorer.eventStatus(i) != 0 || inFound.test(nodeOfEvent[i])) continue;
-                inFound.set(nodeOfEvent[i]);
-                found.append(nodes[nodeOfEvent[i]]);
+        for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] = 0;
+        for (const Event* y : index.eventsOf(k)) {
+            if (!fromRows) {
+                explorer->explore(y);
+                for (uint32_t i = 0; i < events; i++)
+                    if (explorer->eventStatus(i) == 0) add(i);
+                continue;
             }
+            uint32_t r = y->number - 1;
+            for (uint32_t w = 0; w < conflicts.words(); w++) related[w] = 0;
+            index.localConfigurations().uniteInto(r, related.data);
+            index.causalFutures().uniteInto(r, related.data);
+            conflicts.uniteInto(r, related.data);
+            for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] |= ~related[w];
+        }
+        // The events concurrent with some event of k, each looked at once.
+        for (uint32_t w = 0; fromRows && w < conflicts.words(); w++) {
+            uint64_t bits = concurrent[w];
+            if (w == events / 64) bits &= (1ull << (events & 63)) - 1;
+            for (; bits; bits &= bits - 1) add(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
         }
         nodes[k]->neighbours.appendAll(found);
         nodes[k]->neighbours.sort(compareNodeIndex);
     }
-    groups.clearOwned();
-    std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes.count, edgeCount());
+    delete explorer;
 }
 
 ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }

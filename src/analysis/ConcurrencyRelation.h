@@ -1,6 +1,7 @@
 #ifndef VEXIL_REDUCE_CONCURRENCYRELATION_H
 #define VEXIL_REDUCE_CONCURRENCYRELATION_H
 
+#include "analysis/CausalIndex.h"
 #include "model/Prefix.h"
 #include "util/BitSet.h"
 #include "util/GrowableArray.h"
@@ -21,8 +22,8 @@ class ConcurrencyRelation {
 public:
     GrowableArray<ConcurrencyNode*> nodes;  // owned, in net order
 
-    // Builds the relation and writes its size line on stderr.
-    explicit ConcurrencyRelation(const Prefix& prefix);
+    // Builds the relation; its size is nodes.count and edgeCount().
+    explicit ConcurrencyRelation(const CausalIndex& index);
     virtual ~ConcurrencyRelation();
     ConcurrencyRelation(const ConcurrencyRelation&) = delete;
     ConcurrencyRelation& operator=(const ConcurrencyRelation&) = delete;

@@ -3,24 +3,52 @@
 
 #include "reduce/ReductionSearch.h"
 
+// The figures of a run, handed to the caller as they become known. Whatever
+// the number of threads, what a monitor writes on the error stream appears in
+// this order: the relation's size, then one XOR tree per search in net order,
+// each between the search's encoding and its enumeration (after the messages
+// of earlier searches, before its own solver messages). searchEncoded runs on
+// the thread of the search.
+class ReductionMonitor {
+public:
+    virtual ~ReductionMonitor() {}
+    virtual void relationBuilt(uint32_t /*nodes*/, uint32_t /*edges*/) {}
+    virtual void searchEncoded(const Transition* /*t*/, const XorTreeWeights& /*weights*/) {}
+    // Progress, from any thread and in any order within a stage: the searches
+    // begin, one ends with its records; the filter begins, one record is
+    // checked and kept or removed.
+    virtual void searchesStarted(uint32_t /*searches*/) {}
+    virtual void searchDone(uint32_t /*records*/) {}
+    virtual void filterStarted(uint32_t /*records*/) {}
+    virtual void recordChecked(bool /*kept*/) {}
+};
+
+struct ReductionSettings {
+    unsigned solverNumber = 1;            // vexil uses 1; other engines serve comparisons
+    unsigned jobs = 1;                    // threads for the searches and the filter; 0: one per hardware thread
+    ReductionMonitor* monitor = nullptr;  // not owned; none drops the figures
+};
+
 // The whole computation: relation, one search per transition that may be
-// delayed, ordering, deadlock filter and the count line. result is emptied and
-// filled with owned records; dead receives the transitions without events.
-// vexil uses solver number 1; other engines serve comparisons.
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, unsigned solverNumber = 1);
+// delayed, ordering and deadlock filter. result is emptied and filled with
+// owned records (its count is the number of valid reductions); dead receives
+// the transitions without events.
+void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result,
+                         const ReductionSettings& settings = ReductionSettings());
 
 // Runs the search of every transition that may be delayed (it has an event and
 // reaches no input through dummies), in net order, appending the records to
 // result unsorted. Returns the number of searches.
-uint32_t searchDelayableTransitions(const Prefix& prefix, const ConcurrencyRelation& relation, const BitSet& dead,
-                                    ReductionList& result, unsigned solverNumber = 1);
+uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
+                                    ReductionList& result, const ReductionSettings& settings = ReductionSettings());
 
 // By delayed transition, then kind, then set size, then members by number.
 int reductionOrder(const Reduction* a, const Reduction* b);
 
 // Removes, keeping the order of the rest, every record under which an event of
 // the delayed transition can wait for ever. Cut-off states are detached for the
-// pass and restored afterwards.
-void DeadlockFilter(Prefix& prefix, ReductionList& result, unsigned solverNumber = 1);
+// pass and restored afterwards; the index is that of the prefix.
+void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result,
+                    const ReductionSettings& settings = ReductionSettings());
 
 #endif

@@ -1,5 +1,7 @@
 #include "reduce/ReductionSearch.h"
 
+#include "reduce/Gf2System.h"
+
 namespace {
 
 int compareNodeToIndex(ConcurrencyNode* const& node, const uint32_t& index) {
@@ -25,38 +27,39 @@ bool countParities(const EventList& configuration, const Transition* t,
     return pi;
 }
 
-void markedFlag(const Prefix& prefix, Reduction& record) {
-    BitSet inSet(prefix.net->transitionCount() + 1);
-    for (const Transition* s : record.set) inSet.set(s->number);
-    EventList configuration;
-    BitSet scratch;
-    record.n = 1;
-    for (uint32_t i = 0; i < prefix.eventCount() && record.n; i++) {
-        Event* e = prefix.event(i);
-        if (!inSet.test(e->transition->number)) continue;
-        configuration.clear();
-        configuration.append(e);
-        localConfiguration(prefix, configuration, scratch);
-        bool hasT = false;
-        for (const Event* f : configuration)
-            if (f->transition == record.t) hasT = true;
-        if (!hasT) record.n = 0;
+bool countParities(const CausalIndex& index, const Event* e, const Transition* t,
+                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out) {
+    const SetRows& rows = index.oddTransitions();
+    uint32_t r = e->number - 1;
+    out.clear();
+    // From the shorter side: the odd transitions looked up among the
+    // candidates, or the candidates looked up in the row.
+    if (rows.count(r) < candidates.count) {
+        rows.forEach(r, [&](uint32_t j) {
+            uint32_t at = candidates.lowerBound(j, compareNodeToIndex);
+            if (at < candidates.count && candidates[at]->index == j) out.append(makeLiteral(choiceGroup, at));
+        });
+    } else {
+        for (uint32_t i = 0; i < candidates.count; i++)
+            if (rows.contains(r, candidates[i]->index)) out.append(makeLiteral(choiceGroup, i));
     }
+    uint32_t own = t->number - 1;
+    uint32_t at = candidates.lowerBound(own, compareNodeToIndex);
+    bool tIsCandidate = at < candidates.count && candidates[at]->index == own;
+    return !tIsCandidate && rows.contains(r, own);
 }
 
-ReductionSearch::ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation,
+ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
                                  unsigned solverNumber)
-    : prefix(prefix),
+    : index(index),
       t(t),
       candidates(relation.nodeOf(t)->neighbours),
       instance(solverNumber),
       choiceGroup(0),
       tree(instance, 0),  // "CR" is the first variable group after every reset
-      marking(LiteralUninitialized) {
-    eventsByTransition(prefix, true, eventsOf);
-}
+      marking(LiteralUninitialized) {}
 
-ReductionSearch::~ReductionSearch() { eventsOf.clearOwned(); }
+ReductionSearch::~ReductionSearch() = default;
 
 // For each candidate c_i, its sorted neighbour list is walked against the sorted
 // candidates before it: the clauses come for ascending i, then ascending j.
@@ -78,96 +81,182 @@ void ReductionSearch::encodeMutualExclusion() {
     instance.addClause(some, g);  // the empty clause when there is no candidate
 }
 
+// An event has an event of t in its local configuration exactly when it lies
+// in the causal future of the events of t.
+void ReductionSearch::findOutsideCandidates() {
+    const SetRows& futures = index.causalFutures();
+    const EventList& ofT = index.eventsOf(t);
+    GrowableArray<uint64_t> inFuture(futures.words());
+    for (uint32_t k = 0; k < futures.words(); k++) inFuture.append(0);
+    for (const Event* e : ofT) futures.uniteInto(e->number - 1, inFuture.data);
+    outside.clear();
+    for (uint32_t i = 0; i < candidates.count; i++) {
+        uint8_t out = 0;
+        for (const Event* f : index.eventsOf(candidates[i]->index)) {
+            uint32_t k = f->number - 1;
+            if (!((inFuture[k >> 6] >> (k & 63)) & 1)) {
+                out = 1;
+                break;
+            }
+        }
+        outside.append(out);
+    }
+}
+
 // a is true exactly when no chosen transition has an event whose local
 // configuration holds no event of t.
 void ReductionSearch::encodeMarkingLiteral() {
-    EventList future(*eventsOf[t->number - 1]);
-    BitSet inFuture;
-    causalFuture(prefix, future, inFuture);
-    EventList all(prefix.eventCount());
-    for (uint32_t i = 0; i < prefix.eventCount(); i++) all.append(prefix.event(i));
-    sortedDifference(all, future, compareByNumber);
-    BitSet outside(prefix.net->transitionCount() + 1);
-    for (const Event* e : all) outside.set(e->transition->number);
     LiteralList none;
     for (uint32_t i = 0; i < candidates.count; i++)
-        if (outside.test(candidates[i]->transition->number)) none.append(~choice(i));
+        if (outside[i]) none.append(~choice(i));
     marking = instance.andOf(none, instance.groupId(0));
 }
 
+void ReductionSearch::markedFlag(Reduction& record) const {
+    record.n = 1;
+    for (uint32_t i = 0, j = 0; i < record.set.count; i++) {
+        while (candidates[j]->transition != record.set[i]) j++;
+        if (outside[j]) record.n = 0;
+    }
+}
+
 Literal ReductionSearch::parityOfLocalConfiguration(const Event* e, bool& pi) {
-    configuration.clear();
-    configuration.append(const_cast<Event*>(e));
-    localConfiguration(prefix, configuration, scratch);
-    pi = countParities(configuration, t, candidates, choiceGroup, odd);
+    pi = countParities(index, e, t, candidates, choiceGroup, odd);
     Literal p = tree.xorLiteral(odd);
     return pi ? ~p : p;
 }
 
-void ReductionSearch::encodeSetEvents() {
+void ReductionSearch::encodeSetEvents(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     bool pi;
     for (uint32_t i = 0; i < candidates.count; i++) {
-        for (const Event* e : *eventsOf[candidates[i]->index]) {
-            Literal y = instance.xor2(marking, parityOfLocalConfiguration(e, pi), g);
+        for (const Event* e : index.eventsOf(candidates[i]->index)) {
+            Literal p = parityOfLocalConfiguration(e, pi);
+            if (!clauses) continue;
+            Literal y = instance.xor2(marking, p, g);
             instance.addBinary(~choice(i), y, g);
         }
     }
 }
 
-void ReductionSearch::encodeEventsOfT() {
+void ReductionSearch::encodeEventsOfT(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     bool pi;
-    for (const Event* e : *eventsOf[t->number - 1]) instance.addUnit(parityOfLocalConfiguration(e, pi), g);
+    for (const Event* e : index.eventsOf(t)) {
+        Literal p = parityOfLocalConfiguration(e, pi);
+        if (clauses) instance.addUnit(p, g);
+    }
 }
 
 // The implied place holds the same token parity after a cut-off event as
 // after its correspondent.
-void ReductionSearch::encodeCutOffs() {
+void ReductionSearch::encodeCutOffs(bool clauses) {
     ClauseGroup g = instance.groupId(0);
     LiteralList both;
-    for (uint32_t k = 0; k < prefix.eventCount(); k++) {
-        const Event* e = prefix.event(k);
-        if (!e->isCutOff()) continue;
-        // Without a known correspondent there is no configuration to compare
-        // with: such a cut-off contributes no constraint.
-        if (e->cutOff.kind == CutOffState::NoCorrespondent) continue;
-        bool pi;
+    for (const Event* e : cutOffs) {
+        // Q and Q' are only counted: the tree gets their concatenation alone.
         both.clear();
         Literal left = marking;
         if (e->transition == t) {
             left = ~marking;
         } else {
-            parityOfLocalConfiguration(e, pi);
+            if (countParities(index, e, t, candidates, choiceGroup, odd)) left = ~marking;
             both.appendAll(odd);
-            if (pi) left = ~marking;
         }
         Literal right = marking;
         const Event* correspondent = e->cutOff.correspondent;
         if (e->cutOff.kind == CutOffState::CorrespondentEvent && correspondent->transition == t) {
             right = ~marking;
         } else if (e->cutOff.kind == CutOffState::CorrespondentEvent) {
-            parityOfLocalConfiguration(correspondent, pi);
+            if (countParities(index, correspondent, t, candidates, choiceGroup, odd)) right = ~marking;
             both.appendAll(odd);
-            if (pi) right = ~marking;
         }
         // The initial configuration: Q is empty and pi false.
         Literal x = tree.xorLiteral(both);
         if (left == ~right) x = ~x;
-        instance.addUnit(~x, g);
+        if (clauses) instance.addUnit(~x, g);
     }
 }
 
-ReductionList* ReductionSearch::run() {
+// Rows over the choice variables: an event e of t needs Q(K)·x = 1 + pi(K) for
+// its local configuration K; a cut-off needs its two sides' rows to agree, with
+// the right-hand side set when exactly one side is negated (encodeCutOffs).
+bool ReductionSearch::parityRowsContradict() {
+    Gf2System rows(candidates.count);
+    GrowableArray<uint32_t> unknowns;
+    auto addOdd = [&](const Event* e) {
+        bool pi = countParities(index, e, t, candidates, choiceGroup, odd);
+        for (const Literal& x : odd) unknowns.append(x.index);
+        return pi;
+    };
+    for (const Event* e : index.eventsOf(t)) {
+        unknowns.clear();
+        rows.add(unknowns, !addOdd(e));
+    }
+    for (const Event* e : cutOffs) {
+        if (rows.contradictory()) break;
+        unknowns.clear();
+        bool left = e->transition == t || addOdd(e);
+        const Event* correspondent = e->cutOff.correspondent;
+        bool right = false;
+        if (e->cutOff.kind == CutOffState::CorrespondentEvent)
+            right = correspondent->transition == t || addOdd(correspondent);
+        rows.add(unknowns, left != right);
+    }
+    return rows.contradictory();
+}
+
+// A cut-off concerning neither t nor a candidate has equal sides: its row is
+// empty, its parity set too (nothing is registered) and its clause is true.
+// Without a known correspondent there is no configuration to compare with:
+// such a cut-off contributes no constraint and is never listed.
+void ReductionSearch::findConcerningCutOffs() {
+    GrowableArray<uint32_t> positions;
+    const uint32_t *begin, *end;
+    index.cutOffsConcerning(t->number - 1, begin, end);
+    for (const uint32_t* p = begin; p < end; p++) positions.append(*p);
+    for (const ConcurrencyNode* c : candidates) {
+        index.cutOffsConcerning(c->index, begin, end);
+        for (const uint32_t* p = begin; p < end; p++) positions.append(*p);
+    }
+    positions.sort(compareUnsigned);
+    cutOffs.clear();
+    for (uint32_t k = 0; k < positions.count; k++)
+        if (k == 0 || positions[k] != positions[k - 1]) cutOffs.append(index.cutOffs()[positions[k]]);
+}
+
+XorTreeWeights ReductionSearch::encode() {
+    if (candidates.count == 0) {
+        // Every parity set is empty: nothing is registered.
+        decided = true;
+        return tree.measureOnly();
+    }
     instance.reset();
     choiceGroup = instance.addVariableGroup("CR", candidates.count);
+    findConcerningCutOffs();
+    if (parityRowsContradict()) {
+        decided = true;
+        encodeSetEvents(false);
+        encodeEventsOfT(false);
+        encodeCutOffs(false);
+        return tree.measureOnly();
+    }
     encodeMutualExclusion();
+    findOutsideCandidates();
     encodeMarkingLiteral();
-    encodeSetEvents();
-    encodeEventsOfT();
-    encodeCutOffs();
-    tree.emitClauses(instance.groupId(0));
+    encodeSetEvents(true);
+    encodeEventsOfT(true);
+    encodeCutOffs(true);
+    return tree.emitClauses(instance.groupId(0));
+}
 
+ReductionList* ReductionSearch::run() {
+    encode();
+    return enumerate();
+}
+
+ReductionList* ReductionSearch::enumerate() {
+    if (decided) return new ReductionList();
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
     TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(1));
@@ -177,7 +266,7 @@ ReductionList* ReductionSearch::run() {
         record->t = t;
         for (uint32_t i = 0; i < candidates.count; i++)
             if (v->isAny(i) || v->valueAt(i) != 0) record->set.append(candidates[i]->transition);
-        markedFlag(prefix, *record);
+        markedFlag(*record);
         result->append(record);
     }
     models->clearOwned();

@@ -2,8 +2,8 @@
 #define VEXIL_REDUCE_REDUCTIONSEARCH_H
 
 #include "reduce/Reduction.h"
+#include "analysis/CausalIndex.h"
 #include "analysis/ConcurrencyRelation.h"
-#include "analysis/PrefixQueries.h"
 #include "sat/CnfInstance.h"
 #include "sat/XorSetTree.h"
 
@@ -16,44 +16,63 @@ typedef GrowableArray<Reduction*> ReductionList;  // owns its records
 class ReductionSearch {
 public:
     // vexil uses solver number 1; other engines serve comparisons.
-    ReductionSearch(const Prefix& prefix, Transition* t, const ConcurrencyRelation& relation,
+    ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
                     unsigned solverNumber = 1);
     ~ReductionSearch();
     ReductionSearch(const ReductionSearch&) = delete;
     ReductionSearch& operator=(const ReductionSearch&) = delete;
 
+    // Builds the formula; returns the figures of its XOR tree. A search with
+    // no candidate, or whose standing parity equations contradict each other,
+    // is decided here without a formula: it has no model, and the figures are
+    // those of the tree its formula would have had.
+    XorTreeWeights encode();
+    // The maximal models of the encoded formula, one record each.
+    ReductionList* enumerate();
+    // encode, then enumerate.
     ReductionList* run();
 
 private:
-    const Prefix& prefix;
+    const CausalIndex& index;
     Transition* t;
     const GrowableArray<ConcurrencyNode*>& candidates;  // C, ascending transition number
-    GrowableArray<EventList*> eventsOf;                  // owned lists, by transition index
     CnfInstance instance;
     uint32_t choiceGroup;
     XorSetTree tree;
     Literal marking;  // a: its value in a model is the initial token count
-    EventList configuration;
-    BitSet scratch;
+    // By candidate position: some event of the candidate has no event of t in
+    // its local configuration.
+    GrowableArray<uint8_t> outside;
     LiteralList odd;
+    bool decided = false;  // unsatisfiable without a formula
+    // The cut-offs whose parity rows are not empty for this search, in prefix order.
+    EventList cutOffs;
 
     Literal choice(uint32_t i) const { return makeLiteral(choiceGroup, i); }
+    void findConcerningCutOffs();
     void encodeMutualExclusion();
+    void findOutsideCandidates();
     void encodeMarkingLiteral();
     // P(K) for the local configuration of e, also returning pi(K) and Q(K) in odd.
     Literal parityOfLocalConfiguration(const Event* e, bool& pi);
-    void encodeSetEvents();
-    void encodeEventsOfT();
-    void encodeCutOffs();
+    // n = 1 when no transition of the set is outside.
+    void markedFlag(Reduction& record) const;
+    // The parity rows that hold in every model, those of the events of t and
+    // of the cut-offs, have no solution over GF(2).
+    bool parityRowsContradict();
+    // Without clauses, the three only register their parity sets with the
+    // tree, in the order the formula would.
+    void encodeSetEvents(bool clauses);
+    void encodeEventsOfT(bool clauses);
+    void encodeCutOffs(bool clauses);
 };
 
 // pi(K): toggled by every event of t when t is not a candidate. out becomes Q(K):
 // the positive choice literals of the candidates with an odd number of events in K.
 bool countParities(const EventList& configuration, const Transition* t,
                    const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out);
-
-// n = 1 when every event of a transition of the set has an event of t in its
-// local configuration, else 0.
-void markedFlag(const Prefix& prefix, Reduction& record);
+// The same for K the local configuration of e, read from the index.
+bool countParities(const CausalIndex& index, const Event* e, const Transition* t,
+                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out);
 
 #endif

@@ -1,7 +1,5 @@
 #include "sat/XorSetTree.h"
 
-#include <cstdio>
-
 size_t LiteralListHash::operator()(const LiteralList* list) const {
     uint64_t h = 1469598103934665603ull;
     for (const Literal& a : *list) {
@@ -63,8 +61,8 @@ XorTreeWeights measureXorTree(const XorTreeNode& root) {
     return w;
 }
 
-void XorSetTree::emitClauses(ClauseGroup g) {
-    GrowableArray<Literal> out(entries.count);
+XorTreeNode* XorSetTree::takeTree(GrowableArray<Literal>& out) {
+    out.clear();
     GrowableArray<ElementList*> sets(entries.count);
     for (const Entry& e : entries) {
         out.append(e.variable);
@@ -73,15 +71,26 @@ void XorSetTree::emitClauses(ClauseGroup g) {
         sets.append(set);
     }
     clearRegistry();
-
     XorTreeNode* root = buildXorTree(sets);
     sets.clearOwned();
-    weights = measureXorTree(*root);
-    double divisor = weights.nonOptimised ? weights.nonOptimised : 1;
-    fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n",
-            weights.nodes, weights.optimised, weights.nonOptimised, weights.optimised / divisor);
+    return root;
+}
+
+XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
+    GrowableArray<Literal> out;
+    XorTreeNode* root = takeTree(out);
+    XorTreeWeights weights = measureXorTree(*root);
     emitNode(*root, LiteralFalse, out, g);
     delete root;
+    return weights;
+}
+
+XorTreeWeights XorSetTree::measureOnly() {
+    GrowableArray<Literal> out;
+    XorTreeNode* root = takeTree(out);
+    XorTreeWeights weights = measureXorTree(*root);
+    delete root;
+    return weights;
 }
 
 void XorSetTree::emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,

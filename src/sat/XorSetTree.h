@@ -53,13 +53,14 @@ public:
 
     // A literal equal to the parity of the list, constrained once emitClauses has run.
     Literal xorLiteral(const LiteralList& list);
-    // Builds the tree, prints its statistics line on stderr, adds every definition
-    // to g and empties the registry.
-    void emitClauses(ClauseGroup g);
+    // Builds the tree, adds every definition to g and empties the registry.
+    // Returns the tree's figures, for the search's statistics line.
+    XorTreeWeights emitClauses(ClauseGroup g);
+    // The figures emitClauses would return, for a formula that is not built:
+    // builds and measures the tree, adds no clause, empties the registry.
+    XorTreeWeights measureOnly();
 
     uint32_t numRegisteredSets() const { return entries.count; }
-    // Weights of the tree built by the last emitClauses.
-    const XorTreeWeights& lastWeights() const { return weights; }
 
 private:
     struct Entry {
@@ -71,9 +72,11 @@ private:
     std::unordered_map<const LiteralList*, uint32_t, LiteralListHash, LiteralListEqual> lookup;
     uint32_t variableGroup;
     CnfInstance* instance;  // not owned
-    XorTreeWeights weights{1, 0, 0};
 
     void clearRegistry();
+    // The tree over the registered sets, owned by the caller; out receives each
+    // set's variable by set id. Empties the registry.
+    XorTreeNode* takeTree(GrowableArray<Literal>& out);
     void emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,
                   ClauseGroup g);
 };

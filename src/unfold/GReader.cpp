@@ -1,19 +1,22 @@
 #include "unfold/GReader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
-#include <fstream>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <unordered_map>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "model/Labels.h"
 #include "report/Format.h"
 
 namespace {
 
-enum SignalKind { Input, Output, Internal, Dummy };
-const char TypeLetter[] = {'i', 'O', 'I', 'd'};
-const char* const KindName[] = {"input", "output", "internal", "dummy"};
 
 struct Line {
     uint32_t number;
@@ -29,6 +32,16 @@ struct NodeRef {
 const uint32_t ImplicitBit = 1u << 31;  // marks an implicit place in an arc list
 
 bool isDirective(const Line& line) { return line.words[0][0] == '.'; }
+
+// Directives read elsewhere or that do not change the net (layout, modes,
+// capacities, initial signal values): accepted without a word.
+bool isKnownDirective(const std::string& head) {
+    static const char* const Known[] = {".model",    ".name",     ".inputs",  ".outputs", ".internal",
+                                        ".dummy",    ".capacity", ".initial", ".mode",    ".coords"};
+    for (const char* k : Known)
+        if (head == k) return true;
+    return false;
+}
 
 bool allDigits(const std::string& s, size_t from) {
     if (from >= s.size()) return false;
@@ -64,47 +77,74 @@ private:
     std::vector<Diagnostic>& messages;
     bool failed = false;
 
-    std::map<std::string, SignalKind> signals;
+    std::map<std::string, SignalType> signals;
     std::unordered_map<std::string, NodeRef> nodes;  // by the name written in the file
     std::vector<std::string> transitionWords;        // as written, for implicit place names
     std::vector<std::string> explicitPlaces;
     std::vector<std::string> implicitPlaces;
     std::unordered_map<std::string, uint32_t> implicitByName;
     std::vector<std::vector<uint32_t>> preset, postset;  // per transition, explicit or ImplicitBit|implicit
-    std::vector<std::pair<std::string, uint32_t>> markedNames;  // with their line
+    struct MarkedPlace {
+        std::string name;
+        uint32_t line;
+        bool marked;  // false for a count of 0
+    };
+    std::vector<MarkedPlace> markedPlaces;
 
     void report(bool isError, uint32_t line, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    // A message about the whole file, with nothing in front.
+    void reportFile(bool isError, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void addMessage(bool isError, std::string& text, const char* format, va_list args);
     void declare(const Line& line);
     void readArcs(const Line& line);
     bool findNode(const std::string& word, uint32_t line, NodeRef& ref);
     void addArc(const NodeRef& from, const NodeRef& to);
     void readMarking(const std::string& content, uint32_t line);
+    void markPlace(const std::string& name, bool counted, const std::string& tokens, uint32_t line);
     uint32_t finalPlace(uint32_t code) const {
         return code & ImplicitBit ? static_cast<uint32_t>(explicitPlaces.size()) + (code & ~ImplicitBit) : code;
     }
     void finish();
 };
 
-void GParser::report(bool isError, uint32_t line, const char* format, ...) {
+void GParser::addMessage(bool isError, std::string& text, const char* format, va_list args) {
     Diagnostic d;
     d.error = isError;
-    assignFormatted(d.text, "%s:%u: ", fileName.c_str(), line);
-    va_list args;
-    va_start(args, format);
+    d.text.swap(text);
     appendFormattedV(d.text, format, args);
-    va_end(args);
     messages.push_back(d);
     if (isError) failed = true;
 }
 
+void GParser::report(bool isError, uint32_t line, const char* format, ...) {
+    std::string text;
+    assignFormatted(text, "%s:%u: ", fileName.c_str(), line);
+    va_list args;
+    va_start(args, format);
+    addMessage(isError, text, format, args);
+    va_end(args);
+}
+
+void GParser::reportFile(bool isError, const char* format, ...) {
+    std::string text;
+    va_list args;
+    va_start(args, format);
+    addMessage(isError, text, format, args);
+    va_end(args);
+}
+
 bool GParser::parse(const std::string& text) {
+    if (text.empty()) {
+        reportFile(true, "%s: the file is empty", fileName.c_str());
+        return false;
+    }
     std::vector<Line> lines = splitLines(text);
     // Declarations first, so that their place in the file does not matter.
     for (const Line& line : lines) {
         if (line.words[0] == ".end") break;
         declare(line);
     }
-    bool inGraph = false;
+    bool inGraph = false, sawMarking = false;
     std::string marking;  // the text of a .marking directive that spans lines
     uint32_t markingLine = 0;
     for (const Line& line : lines) {
@@ -126,6 +166,7 @@ bool GParser::parse(const std::string& text) {
         if (head == ".graph") {
             inGraph = true;
         } else if (head.compare(0, 8, ".marking") == 0) {
+            sawMarking = true;
             marking = " " + head.substr(8);
             for (size_t i = 1; i < line.words.size(); i++) marking += " " + line.words[i];
             // Only a "{" with no "}" yet goes on to the next lines.
@@ -133,31 +174,33 @@ bool GParser::parse(const std::string& text) {
                           marking[marking.find_first_not_of(' ')] == '{';
             if (!opened || marking.find('}') != std::string::npos) readMarking(marking, line.number);
             else markingLine = line.number;
-        } else if (head != ".model" && head != ".name" && head != ".inputs" && head != ".outputs" &&
-                   head != ".internal" && head != ".dummy" && head != ".capacity" && head != ".initial") {
+        } else if (!isKnownDirective(head)) {
             report(false, line.number, "unknown directive %s ignored", head.c_str());
         }
     }
     if (markingLine) report(true, markingLine, "malformed marking: no closing }");
     finish();
+    if (!inGraph && !failed) reportFile(true, "%s: no .graph section: not an STG", fileName.c_str());
+    else if (!sawMarking && !failed)
+        reportFile(false, "%s: no .marking: no place is marked and the prefix is empty", fileName.c_str());
     return !failed;
 }
 
 void GParser::declare(const Line& line) {
     const std::string& head = line.words[0];
-    SignalKind kind;
-    if (head == ".inputs") kind = Input;
-    else if (head == ".outputs") kind = Output;
-    else if (head == ".internal") kind = Internal;
-    else if (head == ".dummy") kind = Dummy;
+    SignalType kind;
+    if (head == ".inputs") kind = SignalInput;
+    else if (head == ".outputs") kind = SignalOutput;
+    else if (head == ".internal") kind = SignalInternal;
+    else if (head == ".dummy") kind = SignalDummy;
     else return;
     for (size_t i = 1; i < line.words.size(); i++) {
         const std::string& name = line.words[i];
         auto found = signals.find(name);
         if (found == signals.end()) signals[name] = kind;
         else if (found->second != kind)
-            report(true, line.number, "%s is declared as %s and as %s", name.c_str(), KindName[found->second],
-                   KindName[kind]);
+            report(true, line.number, "%s is declared as %s and as %s", name.c_str(), signalTypeName(found->second),
+                   signalTypeName(kind));
     }
 }
 
@@ -175,7 +218,9 @@ void GParser::readArcs(const Line& line) {
 }
 
 // A transition is "sig+", "sig-" or a dummy name, each with an optional
-// instance suffix "/N"; any other word is an explicit place.
+// instance suffix "/N"; any other word is an explicit place. A toggle "sig~"
+// of a declared signal is refused: its edge depends on the signal's value,
+// which the net does not hold, so no sign could be given to its events.
 bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     auto known = nodes.find(word);
     if (known != nodes.end()) {
@@ -189,8 +234,9 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     size_t slash = word.rfind('/');
     std::string base = slash != std::string::npos && allDigits(word, slash + 1) ? word.substr(0, slash) : word;
     char last = base.empty() ? 0 : base.back();
-    SignalKind kind;
-    if (last == '+' || last == '-') {
+    SignalType kind;
+    bool toggle = last == '~' && signals.count(base.substr(0, base.size() - 1));
+    if (last == '+' || last == '-' || toggle) {
         std::string signal = base.substr(0, base.size() - 1);
         auto found = signals.find(signal);
         if (signal.empty()) {
@@ -202,7 +248,11 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
             return false;
         }
         kind = found->second;
-        if (kind == Dummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
+        // Kept as a node all the same, so that later lines do not repeat the error.
+        if (toggle)
+            report(true, line, "toggle transition %s is not supported: write each edge as %s+ or %s-", word.c_str(),
+                   signal.c_str(), signal.c_str());
+        else if (kind == SignalDummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
     } else {
         auto found = signals.find(base);
         if (found == signals.end()) {
@@ -212,13 +262,13 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
             return true;
         }
         kind = found->second;
-        if (kind != Dummy)
-            report(false, line, "%s signal %s is used without a sign: kept as %c.%s", KindName[kind], base.c_str(),
-                   TypeLetter[kind], word.c_str());
+        if (kind != SignalDummy)  // kept as a node as well
+            report(true, line, "transition %s has no sign: write %s+ or %s- for an edge of %s signal %s, or declare %s "
+                   "with .dummy", word.c_str(), base.c_str(), base.c_str(), signalTypeName(kind), base.c_str(), base.c_str());
     }
     ref = {NodeRef::Transition, static_cast<uint32_t>(transitionWords.size())};
     transitionWords.push_back(word);
-    net.transitions.push_back(std::string(1, TypeLetter[kind]) + "." + word);
+    net.transitions.push_back(std::string(1, signalTypeLetter(kind)) + "." + word);
     preset.emplace_back();
     postset.emplace_back();
     nodes[word] = ref;
@@ -248,7 +298,8 @@ void GParser::addArc(const NodeRef& from, const NodeRef& to) {
     preset[to.index].push_back(ImplicitBit | index);
 }
 
-// The content after ".marking": "{ p1 <a+,b-> ... }", spaces inside <...> allowed.
+// The content after ".marking": "{ p1 <a+,b-> ... }", spaces inside <...>
+// allowed; a place may carry a token count, "p1=1" (spaces around '=' allowed).
 void GParser::readMarking(const std::string& content, uint32_t line) {
     size_t open = content.find('{'), close = content.find('}');
     if (open == std::string::npos || close < open || content.find_first_not_of(' ') != open ||
@@ -273,13 +324,39 @@ void GParser::readMarking(const std::string& content, uint32_t line) {
                 if (content[k] != ' ') name += content[k];
             i = end + 1;
         } else {
-            size_t end = content.find_first_of(" <", i);
+            size_t end = content.find_first_of(" <=", i);
             if (end == std::string::npos || end > close) end = close;
             name = content.substr(i, end - i);
             i = end;
         }
-        markedNames.emplace_back(name, line);
+        std::string tokens;
+        size_t next = content.find_first_not_of(' ', i);
+        bool counted = next < close && content[next] == '=';
+        if (counted) {
+            size_t from = content.find_first_not_of(' ', next + 1);
+            if (from > close) from = close;
+            size_t end = content.find_first_of(" <", from);
+            if (end == std::string::npos || end > close) end = close;
+            tokens = content.substr(from, end - from);
+            i = end;
+        }
+        markPlace(name, counted, tokens, line);
     }
+}
+
+// counted: a count was written after '='; without one the place has one token.
+void GParser::markPlace(const std::string& name, bool counted, const std::string& tokens, uint32_t line) {
+    if (name.empty() || (counted && !allDigits(tokens, 0))) {
+        report(true, line, "malformed marking: %s%s%s is not a place with a token count", name.c_str(),
+               counted ? "=" : "", tokens.c_str());
+        return;
+    }
+    size_t digits = counted ? tokens.find_first_not_of('0') : std::string::npos;
+    if (counted && digits != std::string::npos && tokens.compare(digits, std::string::npos, "1") != 0) {
+        report(true, line, "place %s has %s tokens: the net is not safe", name.c_str(), tokens.c_str() + digits);
+        return;
+    }
+    markedPlaces.push_back({name, line, !counted || digits != std::string::npos});
 }
 
 void GParser::finish() {
@@ -295,25 +372,26 @@ void GParser::finish() {
     net.preset = preset;
     net.postset = postset;
     std::vector<bool> marked(net.places.size(), false);
-    for (const auto& entry : markedNames) {
-        const std::string& name = entry.first;
+    for (const MarkedPlace& entry : markedPlaces) {
+        const std::string& name = entry.name;
         uint32_t place;
         if (name[0] == '<') {
             auto found = implicitByName.find(name);
             if (found == implicitByName.end()) {
-                report(true, entry.second, "unknown place %s in the marking", name.c_str());
+                report(true, entry.line, "unknown place %s in the marking", name.c_str());
                 continue;
             }
             place = finalPlace(ImplicitBit | found->second);
         } else {
             auto found = nodes.find(name);
             if (found == nodes.end() || found->second.kind != NodeRef::Place) {
-                report(true, entry.second, "unknown place %s in the marking", name.c_str());
+                report(true, entry.line, "unknown place %s in the marking", name.c_str());
                 continue;
             }
             place = found->second.index;
         }
-        if (marked[place]) report(true, entry.second, "place %s is marked twice: the net is not safe", name.c_str());
+        if (!entry.marked) continue;
+        if (marked[place]) report(true, entry.line, "place %s is marked twice: the net is not safe", name.c_str());
         marked[place] = true;
     }
     for (uint32_t p = 0; p < marked.size(); p++)
@@ -329,16 +407,39 @@ bool parseGText(const std::string& text, const std::string& fileName, StgNet& ne
     return parser.parse(text);
 }
 
+namespace {
+
+bool fileError(std::vector<Diagnostic>& messages, const std::string& text) {
+    Diagnostic d;
+    d.error = true;
+    d.text = text;
+    messages.push_back(d);
+    return false;
+}
+
+}  // namespace
+
 bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        Diagnostic d;
-        d.error = true;
-        assignFormatted(d.text, "cannot open %s for input", path.c_str());
-        messages.push_back(d);
-        return false;
+    int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return fileError(messages, "cannot open " + path + " for input");
+    struct stat info;
+    if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        close(fd);
+        return fileError(messages, "cannot read " + path + ": it is a directory");
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parseGText(text.str(), path, net, messages);
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            int error = errno;
+            close(fd);
+            return fileError(messages, "cannot read " + path + ": " + std::strerror(error));
+        }
+        text.append(buffer, static_cast<size_t>(n));
+    }
+    close(fd);
+    return parseGText(text, path, net, messages);
 }

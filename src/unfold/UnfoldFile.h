@@ -1,9 +1,15 @@
 #ifndef VEXIL_UNFOLD_UNFOLDFILE_H
 #define VEXIL_UNFOLD_UNFOLDFILE_H
 
+#include <cstddef>
 #include <string>
 
 #include "model/PrefixWriter.h"
+
+// How far the unfolder may go.
+struct UnfoldOptions {
+    size_t maxEvents = 0;  // a larger prefix is an error; 0: no limit
+};
 
 // Size of an unfolded prefix, for the summary line.
 struct UnfoldSummary {
@@ -16,7 +22,8 @@ struct UnfoldSummary {
 // The reader's diagnostics and the unfolder's problem are reported through
 // reportError / reportWarning. Returns false after an error; prefix and
 // summary are then unspecified.
-bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary);
+bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary,
+                 const UnfoldOptions& options = UnfoldOptions());
 
 // The summary line that follows a successful unfolding on the error stream.
 std::string summaryLine(const UnfoldSummary& summary);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,9 +155,8 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
         }
     }
 
-    testing::internal::CaptureStderr();
-    ConcurrencyRelation relation(*p.prefix);
-    std::string sizeLine = testing::internal::GetCapturedStderr();
+    CausalIndex index(*p.prefix);
+    ConcurrencyRelation relation(index);
     ASSERT_EQ(relation.nodes.count, transitions);
     uint32_t total = 0;
     for (uint32_t t = 0; t < transitions; t++) {
@@ -170,8 +170,7 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
             EXPECT_EQ(isNeighbour(node, relation.nodes[u]), expected[t][u]) << "t" << t << " t" << u;
         total += static_cast<uint32_t>(want.size());
     }
-    EXPECT_EQ(sizeLine, "\nConcurrency relation: |V|=" + std::to_string(transitions) +
-                            " |E|=" + std::to_string(total / 2));
+    EXPECT_EQ(relation.edgeCount(), total / 2);
 }
 
 TEST(ConcurrencyCrossCheck, RandomOccurrenceNetsMatchTheDefinitions) {
@@ -182,6 +181,71 @@ TEST(ConcurrencyCrossCheck, RandomOccurrenceNetsMatchTheDefinitions) {
     EXPECT_GT(counts.concurrent, 100u);
     EXPECT_GT(counts.ordered, 100u);
     EXPECT_GT(counts.conflicting, 100u);
+}
+
+// Arbitrary arcs: conditions with a random producer and random consumers, so
+// that local configurations may hold conflicts and causality may have cycles.
+PrefixBuilder arbitraryPrefix(uint32_t seed, uint32_t events, uint32_t transitions) {
+    std::mt19937 random(seed);
+    PrefixBuilder b;
+    b.description.places.push_back("p");
+    for (uint32_t t = 0; t < transitions; t++) b.description.transitions.push_back("O.t" + std::to_string(t) + "+");
+    for (uint32_t e = 0; e < events; e++) b.description.eventLabels.push_back(1 + random() % transitions);
+    for (uint32_t c = 0; c < events * 3 / 2; c++) {
+        PrefixDescription::ConditionRecord r;
+        r.place = 1;
+        r.producer = random() % 3 == 0 ? 0 : 1 + random() % events;
+        for (uint32_t k = random() % 4; k > 0; k--) {
+            // Mostly after the producer; now and then anywhere, which may close a cycle.
+            uint32_t f = 1 + random() % events;
+            if (random() % 8 != 0 && r.producer > 0) f = r.producer + 1 + random() % (events + 1 - r.producer);
+            if (f > events) continue;
+            if (std::find(r.consumers.begin(), r.consumers.end(), f) == r.consumers.end()) r.consumers.push_back(f);
+        }
+        b.description.conditions.push_back(r);
+    }
+    return b;
+}
+
+// The relation as the explorer's walks define it, on any prefix: the index's
+// rows serve well-formed prefixes, the walks the others.
+TEST(ConcurrencyCrossCheck, TheRelationFollowsTheExplorerOnAnyPrefix) {
+    uint32_t shapes[2] = {0, 0};  // prefixes with, without conflicts in a local configuration
+    for (uint32_t seed = 1; seed <= 60; seed++) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        bool wellFormed = seed % 2 == 0;
+        LoadedPrefix p(wellFormed ? RandomOccurrenceNet(seed, 30 + seed, 3, 5).builder(seed)
+                                  : arbitraryPrefix(seed, 10 + seed % 20, 10 + seed % 20));
+        const Prefix& prefix = *p.prefix;
+        uint32_t n = prefix.net->transitionCount();
+        Matrix expected(n, std::vector<bool>(n, false));
+        ConcurrencyExplorer explorer(prefix);
+        bool selfConflict = false;
+        for (uint32_t y = 0; y < prefix.eventCount(); y++) {
+            explorer.explore(prefix.event(y));
+            for (uint32_t f = 0; f < prefix.eventCount(); f++)
+                if (explorer.eventStatus(f) == 0)
+                    expected[prefix.event(y)->transition->number - 1][prefix.event(f)->transition->number - 1] = true;
+            // Two events of y's local configuration consuming one condition.
+            EventList past;
+            past.append(prefix.event(y));
+            BitSet marks;
+            localConfiguration(prefix, past, marks);
+            for (uint32_t c = 0; c < prefix.conditionCount(); c++) {
+                uint32_t inPast = 0;
+                for (const Event* f : prefix.condition(c)->consumers) inPast += marks.test(f->number - 1);
+                if (inPast > 1) selfConflict = true;
+            }
+        }
+        shapes[selfConflict ? 0 : 1]++;
+        CausalIndex index(prefix);
+        ConcurrencyRelation relation(index);
+        for (uint32_t t = 0; t < n; t++)
+            for (uint32_t u = 0; u < n; u++)
+                EXPECT_EQ(isNeighbour(relation.nodes[t], relation.nodes[u]), expected[t][u]) << "t" << t << " t" << u;
+    }
+    EXPECT_GT(shapes[0], 0u);
+    EXPECT_GT(shapes[1], 0u);
 }
 
 }  // namespace

@@ -63,28 +63,29 @@ struct RelationCase {
     const char* name;
     PrefixBuilder (*build)();
     const char* relation;
-    const char* sizeLine;
+    uint32_t edges;  // half the sum of the list lengths
 };
 
-TEST(ConcurrencyRelation, NeighbourListsAndSizeLine) {
+TEST(ConcurrencyRelation, NeighbourListsAndSize) {
     const RelationCase cases[] = {
         {"conflict excludes the causal future", conflictPrefix,
          "O.a+: O.w+; O.b+: O.w+; O.y+: O.w+; O.z+: O.w+; O.w+: O.a+ O.b+ O.y+ O.z+ O.v+ O.x+; "
          "O.v+: O.w+; O.x+: O.w+; O.n+:",
-         "\nConcurrency relation: |V|=8 |E|=6"},
+         6},
         {"auto-concurrency, odd sum halved", autoConcurrentPrefix, "O.t+: O.t+ O.u+; O.u+: O.t+",
-         "\nConcurrency relation: |V|=2 |E|=1"},
+         1},
         {"sequence and conflict of one transition", repeatedPrefix, "O.t+: O.u+; O.u+: O.t+",
-         "\nConcurrency relation: |V|=2 |E|=1"},
+         1},
         {"cut-off events take part", cutOffPrefix, "O.a+: O.b+; O.b+: O.a+ O.c+; O.c+: O.b+",
-         "\nConcurrency relation: |V|=3 |E|=2"},
-        {"no events", eventlessPrefix, "O.a+:; i.b+:; d.c:", "\nConcurrency relation: |V|=3 |E|=0"},
+         2},
+        {"no events", eventlessPrefix, "O.a+:; i.b+:; d.c:", 0},
     };
     for (const RelationCase& c : cases) {
         LoadedPrefix p(c.build());
-        testing::internal::CaptureStderr();
-        ConcurrencyRelation relation(*p.prefix);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.sizeLine) << c.name;
+        CausalIndex index(*p.prefix);
+        ConcurrencyRelation relation(index);
+        EXPECT_EQ(relation.nodes.count, p.net().transitionCount()) << c.name;
+        EXPECT_EQ(relation.edgeCount(), c.edges) << c.name;
         EXPECT_EQ(relationText(relation), c.relation) << c.name;
         for (const ConcurrencyNode* node : relation.nodes) {
             EXPECT_EQ(node->transition, p.net().transition(node->index)) << c.name;
@@ -95,9 +96,8 @@ TEST(ConcurrencyRelation, NeighbourListsAndSizeLine) {
 
 TEST(ConcurrencyRelation, AdjacencyTestFindsExactlyTheListedNodes) {
     LoadedPrefix p(conflictPrefix());
-    testing::internal::CaptureStderr();
-    ConcurrencyRelation relation(*p.prefix);
-    testing::internal::GetCapturedStderr();
+    CausalIndex index(*p.prefix);
+    ConcurrencyRelation relation(index);
     for (const ConcurrencyNode* a : relation.nodes)
         for (const ConcurrencyNode* b : relation.nodes) {
             bool listed = false;

@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -9,11 +11,18 @@
 
 // Runs vexil on every prefix file of the shared corpus of real controllers and
 // compares the standard output, the error stream without the XOR statistics
-// texts, the number of those texts and the exit status with the expectations.
+// texts, the number of those texts, their non-optimised weights and the exit
+// status with the expectations.
+// The corpus is $CORPUS when set. The two largest controllers are the suite
+// Largest, which CTest labels slow; Shared holds the rest.
 
 namespace {
 
-std::string corpusDirectory() { return std::string(VEXIL_SOURCE_DIR) + "/../shared/corpus"; }
+std::string corpusDirectory() {
+    const char* corpus = std::getenv("CORPUS");
+    if (corpus && *corpus) return corpus;
+    return std::string(VEXIL_SOURCE_DIR) + "/../shared/corpus";
+}
 
 std::vector<std::string> corpusNames() {
     std::vector<std::string> names;
@@ -28,6 +37,32 @@ std::vector<std::string> corpusNames() {
     return names;
 }
 
+long long fileSize(const std::string& path) {
+    struct stat s;
+    return stat(path.c_str(), &s) == 0 ? s.st_size : -1;
+}
+
+const size_t LargestCount = 2;
+
+// The corpus names split into the LargestCount largest prefix files and the rest.
+std::vector<std::string> corpusPart(bool largest) {
+    std::vector<std::string> names = corpusNames(), bySize = names, part;
+    std::stable_sort(bySize.begin(), bySize.end(), [](const std::string& a, const std::string& b) {
+        return fileSize(corpusDirectory() + "/" + a + ".mci") > fileSize(corpusDirectory() + "/" + b + ".mci");
+    });
+    bySize.resize(std::min(bySize.size(), LargestCount));
+    for (const std::string& name : names)
+        if ((std::find(bySize.begin(), bySize.end(), name) != bySize.end()) == largest) part.push_back(name);
+    return part;
+}
+
+std::string testName(const testing::TestParamInfo<std::string>& info) {
+    std::string name = info.param;
+    for (char& c : name)
+        if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -36,13 +71,19 @@ std::string readFile(const std::string& path) {
 }
 
 // Removes every "\n XOR set tree: ...\n" text, from its leading line feed to
-// its trailing one, and returns how many there were.
-long cutXorStatistics(std::string& err) {
-    const std::string head = "\n XOR set tree: nodes=";
+// its trailing one, and returns how many there were; weights receives each
+// text's non-optimised weight, one a line.
+long cutXorStatistics(std::string& err, std::string& weights) {
+    const std::string head = "\n XOR set tree: nodes=", weight = "optimised/non-optimised weight=";
     long found = 0;
     size_t at;
     while ((at = err.find(head)) != std::string::npos) {
         size_t end = err.find('\n', at + 1);
+        std::string text = err.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        size_t w = text.find(weight);
+        size_t slash = w == std::string::npos ? w : text.find('/', w + weight.size());
+        size_t equals = slash == std::string::npos ? slash : text.find('=', slash);
+        weights += (equals == std::string::npos ? "?" : text.substr(slash + 1, equals - slash - 1)) + "\n";
         err.erase(at, end == std::string::npos ? std::string::npos : end + 1 - at);
         found++;
     }
@@ -59,22 +100,18 @@ TEST_P(Corpus, MatchesExpectations) {
     if (readFile(base + ".mci").size() > 16384) GTEST_SKIP() << "large controller, checked in the normal build";
 #endif
     RunResult r = runProgram(VEXIL_BINARY, {base + ".mci"});
-    std::string err = r.err;
-    long xorLines = cutXorStatistics(err);
+    std::string err = r.err, weights;
+    long xorLines = cutXorStatistics(err, weights);
 
     EXPECT_EQ(r.status, std::stoi(readFile(base + ".status")));
     EXPECT_EQ(xorLines, std::stol(readFile(base + ".xorlines")));
+    EXPECT_EQ(weights, readFile(base + ".xorweights"));
     EXPECT_EQ(err, readFile(base + ".stderr"));
     EXPECT_TRUE(r.out == readFile(base + ".stdout")) << "standard output differs from " << base << ".stdout";
 }
 
-INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusNames()),
-                         [](const testing::TestParamInfo<std::string>& info) {
-                             std::string name = info.param;
-                             for (char& c : name)
-                                 if (!isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusPart(false)), testName);
+INSTANTIATE_TEST_SUITE_P(Largest, Corpus, testing::ValuesIn(corpusPart(true)), testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
 
 TEST(CorpusPresence, SkipsWithoutSharedCorpus) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,46 @@ TEST(CountParities, TogglesPerCandidateAndForTOnlyWhenTIsNoCandidate) {
     }
 }
 
+// The index answers for local configurations as the list form does for them:
+// every event of a prefix with causality and conflict, against candidate lists
+// with and without t among them.
+TEST(CountParities, FromTheIndexEqualsCountingTheLocalConfiguration) {
+    struct Case {
+        const char* t;
+        std::vector<const char*> candidates;
+    };
+    const Case cases[] = {
+        {"O.x+", {"O.a+", "O.y+"}}, {"O.x+", {"O.a+", "O.x+", "O.y+"}}, {"O.v+", {"O.b+", "O.z+", "O.w+"}},
+        {"O.v+", {}},               {"O.a+", {"O.a+"}},
+    };
+    LoadedPrefix p(conflictPrefix());
+    CausalIndex index(*p.prefix);
+    const uint32_t group = 2;
+    for (const Case& c : cases) {
+        std::vector<ConcurrencyNode> nodes(c.candidates.size());
+        GrowableArray<ConcurrencyNode*> candidates;
+        for (size_t i = 0; i < nodes.size(); i++) {
+            nodes[i].transition = p.transition(c.candidates[i]);
+            nodes[i].index = nodes[i].transition->number - 1;
+        }
+        std::sort(nodes.begin(), nodes.end(),
+                  [](const ConcurrencyNode& a, const ConcurrencyNode& b) { return a.index < b.index; });
+        for (ConcurrencyNode& node : nodes) candidates.append(&node);
+        const Transition* t = p.transition(c.t);
+        for (uint32_t i = 0; i < p.prefix->eventCount(); i++) {
+            EventList configuration;
+            configuration.append(p.prefix->event(i));
+            BitSet marks;
+            localConfiguration(*p.prefix, configuration, marks);
+            LiteralList expected, got;
+            bool pi = countParities(configuration, t, candidates, group, expected);
+            EXPECT_EQ(countParities(index, p.prefix->event(i), t, candidates, group, got), pi) << c.t << " e" << i + 1;
+            ASSERT_EQ(got.count, expected.count) << c.t << " e" << i + 1;
+            for (uint32_t k = 0; k < got.count; k++) EXPECT_EQ(got[k], expected[k]) << c.t << " e" << i + 1;
+        }
+    }
+}
+
 // u is concurrent with w only; z follows u and consumes w's condition, so the
 // maximal configuration {u, z} holds u without w. The other events are
 // cut-offs of every kind, unrelated to u, w and z.
@@ -93,7 +134,8 @@ TEST(DeadlockFilter, ReadsCutOffsAsOrdinaryAndRestoresThem) {
     list.append(record(p, "O.u+", "O.w+", 0));  // u can be left without w: {u, z} with z a cut-off
     list.append(record(p, "O.w+", "O.u+", 0));  // every maximal configuration with w holds u
     list.append(record(p, "O.u+", "O.w+", 1));  // the token is there: no question asked
-    DeadlockFilter(*p.prefix, list);
+    CausalIndex index(*p.prefix);
+    DeadlockFilter(*p.prefix, index, list);
     ASSERT_EQ(list.count, 2u);
     EXPECT_EQ(toText(*list[0]), "O.u+ --> O.w+");
     EXPECT_EQ(toText(*list[1]), "O.w+ -1-> O.u+");

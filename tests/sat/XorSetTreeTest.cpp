@@ -141,25 +141,34 @@ TEST_F(XorLiterals, FoldsConstantsSignsAndEqualSets) {
     EXPECT_EQ(cnf.solver().numClauses(), 0u);
 }
 
-TEST_F(XorLiterals, StatisticsLine) {
-    ::testing::internal::CaptureStderr();
-    tree->emitClauses(cnf.groupId(0));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\n XOR set tree: nodes=1, optimised/non-optimised weight=0/0=0.00\n");
+TEST_F(XorLiterals, EmitClausesReturnsTheTreeFigures) {
+    auto figures = [](const XorTreeWeights& w) {
+        return std::to_string(w.nodes) + " " + std::to_string(w.optimised) + "/" + std::to_string(w.nonOptimised);
+    };
+    EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "1 0/0");
     EXPECT_EQ(cnf.solver().numClauses(), 0u);
     xorOf({"a", "b"});
     xorOf({"c", "d"});
-    ::testing::internal::CaptureStderr();
-    tree->emitClauses(cnf.groupId(0));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\n XOR set tree: nodes=3, optimised/non-optimised weight=4/4=1.00\n");
+    EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "3 4/4");
     EXPECT_EQ(tree->numRegisteredSets(), 0u);
     xorOf({"a", "b", "c"});
     xorOf({"a", "b", "c", "d"});
-    ::testing::internal::CaptureStderr();
-    tree->emitClauses(cnf.groupId(0));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-              "\n XOR set tree: nodes=3, optimised/non-optimised weight=4/7=0.57\n");
+    EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "3 4/7");
+}
+
+TEST_F(XorLiterals, MeasureOnlyGivesTheFiguresOfEmitClausesWithoutClauses) {
+    auto figures = [](const XorTreeWeights& w) {
+        return std::to_string(w.nodes) + " " + std::to_string(w.optimised) + "/" + std::to_string(w.nonOptimised);
+    };
+    const std::vector<std::vector<std::string>> requests = {
+        {"a", "b", "g"}, {"a", "b", "h"}, {"a", "b", "c", "d"}, {"b", "a", "g"}, {"a", "b", "c", "e"}, {"f"}};
+    for (const auto& r : requests) xorOf(r);
+    EXPECT_EQ(figures(tree->measureOnly()), "7 7/14");
+    EXPECT_EQ(tree->numRegisteredSets(), 0u);
+    EXPECT_EQ(cnf.solver().numClauses(), 0u);
+    for (const auto& r : requests) xorOf(r);
+    EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "7 7/14");
+    EXPECT_GT(cnf.solver().numClauses(), 0u);
 }
 
 TEST_F(XorLiterals, EmittedLiteralsEqualTheParityOfTheirLists) {
@@ -175,9 +184,7 @@ TEST_F(XorLiterals, EmittedLiteralsEqualTheParityOfTheirLists) {
     requests.push_back({{"a", "b", "c", "d"}, xorOf({"a", "b", "c", "d"})});
     requests.push_back({{"a", "b", "c", "e"}, xorOf({"a", "b", "c", "e"})});
     requests.push_back({{"-c", "b", "a"}, xorOf({"-c", "b", "a"})});
-    ::testing::internal::CaptureStderr();
     tree->emitClauses(cnf.groupId(0));
-    ::testing::internal::GetCapturedStderr();
     for (const auto& request : requests) {
         LiteralList list = literals(request.first);
         auto parity = [&](uint32_t a) {

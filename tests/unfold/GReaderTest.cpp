@@ -38,16 +38,54 @@ TEST(GReader, NumbersNodesAndReadsArcsAndMarking) {
 TEST(GReader, IrregularFormsAreKeptAsWrittenWithWarnings) {
     StgNet net;
     std::vector<Diagnostic> messages = parse(
-        ".inputs a\n.internal i48\n.dummy cn_76_rq\n.graph\n"
-        "a+ cn_76_rq+\ncn_76_rq+ i48\ni48 a-\na- a+\n"
+        ".inputs a\n.dummy cn_76_rq\n.graph\n"
+        "a+ cn_76_rq+\ncn_76_rq+ a-\na- a+\n"
         ".slowenv\n.marking { <a-,a+> }\n",
         net, true);
-    EXPECT_EQ(net.transitions, (std::vector<std::string>{"i.a+", "d.cn_76_rq+", "I.i48", "i.a-"}));
-    ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[0].text, "net.g:5: dummy cn_76_rq is written with a sign: kept as d.cn_76_rq+");
-    EXPECT_EQ(messages[1].text, "net.g:6: internal signal i48 is used without a sign: kept as I.i48");
-    EXPECT_EQ(messages[2].text, "net.g:9: unknown directive .slowenv ignored");
+    EXPECT_EQ(net.transitions, (std::vector<std::string>{"i.a+", "d.cn_76_rq+", "i.a-"}));
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_EQ(messages[0].text, "net.g:4: dummy cn_76_rq is written with a sign: kept as d.cn_76_rq+");
+    EXPECT_EQ(messages[1].text, "net.g:7: unknown directive .slowenv ignored");
     for (const Diagnostic& m : messages) EXPECT_FALSE(m.error);
+}
+
+// What real files carry besides the net: layout, modes, capacities, initial
+// values, a repeated .model. None of it changes the net or earns a word.
+TEST(GReader, DirectivesThatDoNotChangeTheNetAreSilent) {
+    const std::string net = ".graph\np a+\na+ p\n.marking { p }\n";
+    const char* extras[] = {".mode fast\n", ".coords p 10 20\n", ".initial state a\n", ".capacity p=1\n",
+                            ".model second\n"};
+    StgNet plain;
+    parse(".model m\n.inputs a\n" + net, plain, true);
+    for (const char* extra : extras) {
+        StgNet withExtra;
+        std::vector<Diagnostic> messages = parse(".model m\n.inputs a\n" + std::string(extra) + net, withExtra, true);
+        EXPECT_TRUE(messages.empty()) << extra;
+        EXPECT_EQ(withExtra.transitions, plain.transitions) << extra;
+        EXPECT_EQ(withExtra.preset, plain.preset) << extra;
+        EXPECT_EQ(withExtra.initialMarking, plain.initialMarking) << extra;
+    }
+}
+
+// "p=1" marks p, "p=0" names it without a token; spaces around '=' and
+// implicit places take counts too.
+TEST(GReader, MarkingsWithTokenCounts) {
+    struct Case {
+        const char* marking;
+        std::vector<uint32_t> marked;
+    } cases[] = {
+        {".marking { p=1 q }\n", {0, 1}},
+        {".marking { p=0 q=1 }\n", {1}},
+        {".marking { p = 1 <b+,a+>=01 }\n", {0, 2}},
+        {".marking {<b+,a+> =1 q= 0}\n", {2}},
+    };
+    for (const Case& c : cases) {
+        StgNet net;
+        std::vector<Diagnostic> messages =
+            parse(std::string(".inputs a b\n.graph\np a+\nq b+\na+ p q\nb+ a+\n") + c.marking, net, true);
+        EXPECT_TRUE(messages.empty()) << c.marking;
+        EXPECT_EQ(net.initialMarking, c.marked) << c.marking;
+    }
 }
 
 TEST(GReader, ErrorsNameFileAndLine) {
@@ -67,6 +105,24 @@ TEST(GReader, ErrorsNameFileAndLine) {
         {".inputs a\n.graph\n+ a+\n", "net.g:3: malformed node name +"},
         {".inputs a\n.graph\np <a+,a->\n", "net.g:3: malformed node name <a+,a->"},
         {".inputs a\n.outputs b a\n", "net.g:2: a is declared as input and as output"},
+        {".inputs a\n.graph\np a+\na+ p\n.marking { p=2 }\n", "net.g:5: place p has 2 tokens: the net is not safe"},
+        {".inputs a\n.graph\np a+\na+ p\n.marking { p=x }\n",
+         "net.g:5: malformed marking: p=x is not a place with a token count"},
+        {".inputs a\n.graph\np a+\na+ p\n.marking { p= }\n",
+         "net.g:5: malformed marking: p= is not a place with a token count"},
+        {".inputs a\n.graph\np a+\na+ p\n.marking { =1 }\n",
+         "net.g:5: malformed marking: =1 is not a place with a token count"},
+        {".outputs a b\n.graph\na~ b~\n", "net.g:3: toggle transition a~ is not supported: write each edge as a+ or a-"},
+        {".outputs a\n.graph\np a~/2\n", "net.g:3: toggle transition a~/2 is not supported: write each edge as a+ or a-"},
+        {".dummy d\n.graph\np d~\n", "net.g:3: toggle transition d~ is not supported: write each edge as d+ or d-"},
+        {".outputs a\n.graph\np~ a+\nx~ q\n", "net.g:4: malformed line: arc between the places x~ and q"},
+        {".internal i48\n.graph\np i48\ni48 p\n",
+         "net.g:3: transition i48 has no sign: write i48+ or i48- for an edge of internal signal i48, or declare i48 "
+         "with .dummy"},
+        {".inputs a\n.outputs x\n.graph\na+ x/2\n",
+         "net.g:4: transition x/2 has no sign: write x+ or x- for an edge of output signal x, or declare x with .dummy"},
+        {"", "net.g: the file is empty"},
+        {"# only a comment\n.model m\n.inputs a\n.end\n", "net.g: no .graph section: not an STG"},
     };
     for (const Case& c : cases) {
         StgNet net;
@@ -77,12 +133,39 @@ TEST(GReader, ErrorsNameFileAndLine) {
     }
 }
 
-TEST(GReader, UnreadableFileIsAnError) {
+// A sign-less transition is an error once, however often it is written.
+TEST(GReader, EachErrorIsReportedOnce) {
     StgNet net;
-    std::vector<Diagnostic> messages;
-    EXPECT_FALSE(readGFile("/nonexistent/net.g", net, messages));
+    std::vector<Diagnostic> messages = parse(".outputs x\n.graph\np x\nx p\n.marking { p }\n", net, false);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "cannot open /nonexistent/net.g for input");
+    EXPECT_EQ(messages[0].text.compare(0, 35, "net.g:3: transition x has no sign: "), 0);
+}
+
+TEST(GReader, NetWithoutMarkingIsWarned) {
+    StgNet net;
+    std::vector<Diagnostic> messages = parse(".inputs a\n.graph\np a+\na+ p\n", net, true);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].error);
+    EXPECT_EQ(messages[0].text, "net.g: no .marking: no place is marked and the prefix is empty");
+    EXPECT_TRUE(net.initialMarking.empty());
+}
+
+TEST(GReader, UnreadableFileIsAnError) {
+    struct Case {
+        const char* path;
+        const char* message;
+    } cases[] = {
+        {"/nonexistent/net.g", "cannot open /nonexistent/net.g for input"},
+        {"/", "cannot read /: it is a directory"},
+    };
+    for (const Case& c : cases) {
+        StgNet net;
+        std::vector<Diagnostic> messages;
+        EXPECT_FALSE(readGFile(c.path, net, messages));
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_TRUE(messages[0].error);
+        EXPECT_EQ(messages[0].text, c.message);
+    }
 }
 
 }  // namespace

@@ -1,27 +1,116 @@
+#include <csignal>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "report/Messages.h"
+#include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
 
 static const char* const UsageText =
     "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"
     "Reads a safe STG in the .g format and writes the finite complete prefix of its\n"
-    "unfolding as a prefix file for vexil. The prefix's size goes to the error stream.\n";
+    "unfolding as a prefix file for vexil. The prefix's size goes to the error stream.\n\n"
+    "Options:\n"
+    "\t--max-events N\tstop with an error when the prefix would exceed N events\n"
+    "\t-h, --help\tprint this text and exit\n"
+    "\t--version\tprint the version and exit\n"
+    "\t--\t\tend of the options: every later argument is a path\n";
 
+namespace {
+
+// The command line: the two paths and the options, or what main must do instead.
+struct Command {
+    enum Action { Unfold, Help, Version, Usage, Invalid } action = Unfold;
+    std::vector<const char*> paths;
+    UnfoldOptions options;
+};
+
+// A whole number of at least 1, in decimal.
+bool parseCount(const char* text, size_t& value) {
+    if (*text < '0' || *text > '9') return false;
+    errno = 0;
+    char* end;
+    unsigned long long v = std::strtoull(text, &end, 10);
+    if (*end || errno == ERANGE || v == 0 || v > SIZE_MAX) return false;
+    value = static_cast<size_t>(v);
+    return true;
+}
+
+// Every argument is looked at: a bad option is an error even next to --help.
+Command parseCommand(int argc, char** argv) {
+    Command command;
+    bool options = true, help = false, version = false;
+    for (int i = 1; i < argc; i++) {
+        const char* arg = argv[i];
+        if (!options || arg[0] != '-') {
+            command.paths.push_back(arg);
+            continue;
+        }
+        if (!std::strcmp(arg, "--")) {
+            options = false;
+        } else if (!std::strcmp(arg, "-h") || !std::strcmp(arg, "--help")) {
+            help = true;
+        } else if (!std::strcmp(arg, "--version")) {
+            version = true;
+        } else if (!std::strcmp(arg, "--max-events") || !std::strncmp(arg, "--max-events=", 13)) {
+            const char* value = arg[12] == '=' ? arg + 13 : i + 1 < argc ? argv[++i] : nullptr;
+            if (!value) {
+                reportError("option --max-events needs a number of events");
+                command.action = Command::Invalid;
+                return command;
+            }
+            if (!parseCount(value, command.options.maxEvents)) {
+                reportError("option --max-events needs a whole number of at least 1, not %s", value);
+                command.action = Command::Invalid;
+                return command;
+            }
+        } else {
+            reportError("unknown option %s", arg);
+            command.action = Command::Invalid;
+            return command;
+        }
+    }
+    if (help) command.action = Command::Help;
+    else if (version) command.action = Command::Version;
+    else if (command.paths.size() != 2) command.action = Command::Usage;
+    return command;
+}
+
+}  // namespace
+
+// Status 0 once a prefix is written, whatever warnings came before; 2 after an error.
 int main(int argc, char** argv) {
-    if (argc != 3) {
+    Command command = parseCommand(argc, argv);
+    switch (command.action) {
+    case Command::Help:
+        std::fputs(UsageText, stdout);
+        return 0;
+    case Command::Version:
+        std::printf("vexil-unfold %s\n", VEXIL_VERSION);
+        return 0;
+    case Command::Usage:
         std::fputs(UsageText, stdout);
         return 2;
+    case Command::Invalid:
+        std::fputs(UsageText, stderr);
+        return 2;
+    case Command::Unfold:
+        break;
     }
     installMemoryExhaustionHandler();
+    std::signal(SIGXFSZ, SIG_IGN);
+    const char* input = command.paths[0];
+    const char* output = command.paths[1];
+    if (!checkOutputPath(output, input)) return 2;
     PrefixDescription prefix;
     UnfoldSummary summary;
-    if (!unfoldGFile(argv[1], prefix, summary)) return ErrorLevel;
-    if (!writePrefixFile(prefix, argv[2])) {
-        std::remove(argv[2]);
-        reportError("cannot write %s", argv[2]);
-        return ErrorLevel;
-    }
+    if (!unfoldGFile(input, prefix, summary, command.options)) return 2;
+    if (!writeOutputFile(output, encodePrefixFile(prefix))) return 2;
     std::fputs(summaryLine(summary).c_str(), stderr);
-    return ErrorLevel;
+    return 0;
 }

@@ -1,0 +1,198 @@
+#include "analysis/CausalIndex.h"
+
+#include <cassert>
+
+namespace {
+
+// Per event, the events one arc away, as indexes: list k is items[start[k] .. start[k + 1]).
+struct Arcs {
+    GrowableArray<uint32_t> start;
+    GrowableArray<uint32_t> items;
+};
+
+Arcs producerArcs(const Prefix& prefix) {
+    Arcs arcs;
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        arcs.start.append(arcs.items.count);
+        for (const Condition* c : prefix.event(i)->preset)
+            if (c->producer) arcs.items.append(c->producer->number - 1);
+    }
+    arcs.start.append(arcs.items.count);
+    return arcs;
+}
+
+Arcs consumerArcs(const Prefix& prefix) {
+    Arcs arcs;
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        arcs.start.append(arcs.items.count);
+        for (const Condition* c : prefix.event(i)->postset)
+            for (const Event* f : c->consumers) arcs.items.append(f->number - 1);
+    }
+    arcs.start.append(arcs.items.count);
+    return arcs;
+}
+
+// Row e = e and everything reachable from it along the arcs, each row made
+// from its successors' rows after them (depth-first postorder). Returns false,
+// leaving the rows unfinished, when the arcs have a cycle. order receives the
+// events in the order their rows were made.
+bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& order) {
+    uint32_t n = arcs.start.count - 1;
+    GrowableArray<uint8_t> state(n);  // 0 not seen, 1 on the stack, 2 row made
+    for (uint32_t i = 0; i < n; i++) state.append(0);
+    GrowableArray<uint64_t> scratch(rows.words());
+    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    struct Frame {
+        uint32_t event, next;
+    };
+    GrowableArray<Frame> stack;
+    order.clear();
+    for (uint32_t root = 0; root < n; root++) {
+        if (state[root]) continue;
+        state[root] = 1;
+        stack.append(Frame{root, arcs.start[root]});
+        while (!stack.empty()) {
+            uint32_t e = stack.last().event;
+            if (stack.last().next < arcs.start[e + 1]) {
+                uint32_t s = arcs.items[stack.last().next++];
+                if (state[s] == 1) return false;
+                if (state[s] == 0) {
+                    state[s] = 1;
+                    stack.append(Frame{s, arcs.start[s]});
+                }
+                continue;
+            }
+            for (uint32_t k = 0; k < rows.words(); k++) scratch[k] = 0;
+            scratch[e >> 6] |= 1ull << (e & 63);
+            for (uint32_t a = arcs.start[e]; a < arcs.start[e + 1]; a++) rows.uniteInto(arcs.items[a], scratch.data);
+            rows.assign(e, scratch.data);
+            state[e] = 2;
+            order.append(e);
+            stack.pop();
+        }
+    }
+    return true;
+}
+
+// The same rows from one closure walk per event: any arcs, cycles included.
+void closeByWalks(const Prefix& prefix, bool past, SetRows& rows) {
+    rows.reset(prefix.eventCount(), prefix.eventCount());
+    GrowableArray<uint64_t> scratch(rows.words());
+    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    EventList events;
+    BitSet marks;
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        events.clear();
+        events.append(prefix.event(i));
+        if (past) localConfiguration(prefix, events, marks);
+        else causalFuture(prefix, events, marks);
+        for (uint32_t k = 0; k < rows.words(); k++) scratch[k] = 0;
+        for (const Event* f : events) scratch[(f->number - 1) >> 6] |= 1ull << ((f->number - 1) & 63);
+        rows.assign(i, scratch.data);
+    }
+}
+
+void close(const Prefix& prefix, bool past, SetRows& rows, GrowableArray<uint32_t>& order, bool& acyclic) {
+    rows.reset(prefix.eventCount(), prefix.eventCount());
+    acyclic = closeAcyclic(past ? producerArcs(prefix) : consumerArcs(prefix), rows, order);
+    if (!acyclic) closeByWalks(prefix, past, rows);
+    rows.shrinkToFit();
+}
+
+}  // namespace
+
+CausalIndex::CausalIndex(const Prefix& prefix) : source(&prefix) {
+    eventsByTransition(prefix, true, groups);
+    for (uint32_t i = 0; i < prefix.eventCount(); i++)
+        if (prefix.event(i)->isCutOff()) cutOffList.append(prefix.event(i));
+    GrowableArray<uint32_t> unused;
+    bool acyclic;
+    close(prefix, true, pasts, producersFirst, acyclic);
+    if (!acyclic) producersFirst.clear();
+    close(prefix, false, futures, unused, acyclic);
+    buildParities();
+    buildConcerning();
+}
+
+CausalIndex::~CausalIndex() { groups.clearOwned(); }
+
+// Over an acyclic prefix an event with one producer has that producer's local
+// configuration plus itself, so its row is the producer's with its own
+// transition toggled; other events count their local configuration.
+void CausalIndex::buildParities() {
+    const Prefix& prefix = *source;
+    uint32_t n = prefix.eventCount();
+    bool ordered = producersFirst.count == n;
+    parities.reset(n, prefix.net->transitionCount());
+    GrowableArray<uint64_t> scratch(parities.words());
+    for (uint32_t k = 0; k < parities.words(); k++) scratch.append(0);
+    for (uint32_t at = 0; at < n; at++) {
+        uint32_t i = ordered ? producersFirst[at] : at;
+        const Event* e = prefix.event(i);
+        const Event* producer = nullptr;
+        bool single = ordered;
+        for (const Condition* c : e->preset) {
+            if (!c->producer) continue;
+            if (producer && c->producer != producer) single = false;
+            producer = c->producer;
+        }
+        for (uint32_t k = 0; k < parities.words(); k++) scratch[k] = 0;
+        auto toggle = [&](const Event* f) {
+            uint32_t t = f->transition->number - 1;
+            scratch[t >> 6] ^= 1ull << (t & 63);
+        };
+        if (single) {
+            if (producer) parities.uniteInto(producer->number - 1, scratch.data);
+            toggle(e);
+        } else {
+            pasts.forEach(i, [&](uint32_t f) { toggle(prefix.event(f)); });
+        }
+        parities.assign(i, scratch.data);
+    }
+    parities.shrinkToFit();
+}
+
+void CausalIndex::buildConcerning() {
+    uint32_t transitions = source->net->transitionCount();
+    GrowableArray<uint64_t> pairs;  // transition index << 32 | cut-off position
+    GrowableArray<uint64_t> scratch(parities.words());
+    for (uint32_t k = 0; k < parities.words(); k++) scratch.append(0);
+    for (uint32_t at = 0; at < cutOffList.count; at++) {
+        const Event* e = cutOffList[at];
+        const CutOffState& state = e->cutOff;
+        if (state.kind == CutOffState::NoCorrespondent) continue;
+        for (uint32_t k = 0; k < parities.words(); k++) scratch[k] = 0;
+        parities.uniteInto(e->number - 1, scratch.data);
+        uint32_t own = e->transition->number - 1;
+        scratch[own >> 6] |= 1ull << (own & 63);
+        if (state.kind == CutOffState::CorrespondentEvent) {
+            // The symmetric difference of the two rows, plus both transitions.
+            const Event* c = state.correspondent;
+            parities.forEach(c->number - 1, [&](uint32_t j) {
+                if (j != own) scratch[j >> 6] ^= 1ull << (j & 63);
+            });
+            uint32_t other = c->transition->number - 1;
+            scratch[other >> 6] |= 1ull << (other & 63);
+        }
+        for (uint32_t k = 0; k < parities.words(); k++)
+            for (uint64_t bits = scratch[k]; bits; bits &= bits - 1)
+                pairs.append(static_cast<uint64_t>(k * 64 + __builtin_ctzll(bits)) << 32 | at);
+    }
+    // Counting sort by transition; positions stay ascending within each list.
+    concerning.start.clear();
+    for (uint32_t j = 0; j <= transitions; j++) concerning.start.append(0);
+    for (uint64_t p : pairs) concerning.start[static_cast<uint32_t>(p >> 32) + 1]++;
+    for (uint32_t j = 0; j < transitions; j++) concerning.start[j + 1] += concerning.start[j];
+    GrowableArray<uint32_t> next(concerning.start);
+    concerning.items.clear();
+    concerning.items.reserve(pairs.count);
+    concerning.items.count = pairs.count;
+    for (uint64_t p : pairs) concerning.items[next[static_cast<uint32_t>(p >> 32)]++] = static_cast<uint32_t>(p);
+}
+
+size_t CausalIndex::storageBytes() const {
+    size_t bytes = pasts.storageBytes() + futures.storageBytes() + parities.storageBytes();
+    for (const EventList* g : groups) bytes += sizeof(Event*) * static_cast<size_t>(g->capacity);
+    bytes += sizeof(uint32_t) * static_cast<size_t>(concerning.start.capacity + concerning.items.capacity);
+    return bytes + sizeof(Event*) * static_cast<size_t>(cutOffList.capacity);
+}

@@ -1,0 +1,24 @@
+#ifndef VEXIL_UNFOLD_OUTPUTFILE_H
+#define VEXIL_UNFOLD_OUTPUTFILE_H
+
+#include <vector>
+
+// An output file that is either written whole or left as it was: nothing the
+// program did not create is ever removed or cut short.
+
+// Checks, before any work, that output may be written: it must not name the
+// input file (same device and inode, whatever the spelling), nor a directory,
+// nor an existing file that is read-only. Reports "cannot write PATH: why"
+// and returns false otherwise.
+bool checkOutputPath(const char* output, const char* input);
+
+// Writes bytes to a temporary file in the output's directory and renames it
+// over the output once it is written, flushed and closed; an existing file
+// keeps its permissions, a new one gets those the umask leaves. An existing
+// output that is not a regular file (a device, a FIFO) is written in place.
+// On failure reports "cannot write PATH: why", removes the temporary file and
+// returns false. The caller ignores SIGXFSZ, so that a file-size limit is a
+// write error rather than the end of the process.
+bool writeOutputFile(const char* output, const std::vector<unsigned char>& bytes);
+
+#endif

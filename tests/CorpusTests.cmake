@@ -1,0 +1,26 @@
+# Run by CTest when it starts (TEST_INCLUDE_FILES): one test per corpus
+# controller, as test_e2e lists them with the CORPUS of this moment. The suite
+# Largest, the corpus's two largest controllers, is labelled slow.
+if(NOT EXISTS "${E2E_BINARY}")
+  return()
+endif()
+execute_process(COMMAND "${E2E_BINARY}" --gtest_list_tests "--gtest_filter=Shared/Corpus.*:Largest/Corpus.*"
+                OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  add_test(CorpusListing "${E2E_BINARY}" --gtest_list_tests)
+  return()
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(suite "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([A-Za-z]+/Corpus\\.)$")
+    set(suite "${CMAKE_MATCH_1}")
+  elseif(suite AND line MATCHES "^  ([^ ]+)")
+    set(name "${suite}${CMAKE_MATCH_1}")
+    add_test("${name}" "${E2E_BINARY}" "--gtest_filter=${name}")
+    set_tests_properties("${name}" PROPERTIES TIMEOUT 900 SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
+    if(suite STREQUAL "Largest/Corpus.")
+      set_tests_properties("${name}" PROPERTIES LABELS slow)
+    endif()
+  endif()
+endforeach()
