@@ -4,6 +4,7 @@
 #   report <- util <- model <- analysis <- encode <- reduce <- driver
 #                  <- sat ------------------^
 #                     model <- unfold ---------------------------^
+#                              unfold, encode <- apply
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 declare -A below=(
@@ -15,6 +16,7 @@ declare -A below=(
   [sat]="util report"
   [encode]="analysis sat model util report"
   [reduce]="encode analysis sat model util report"
+  [apply]="encode analysis sat unfold model util report"
   [driver]="reduce encode analysis sat unfold model util report"
 )
 status=0

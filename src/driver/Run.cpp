@@ -1,34 +1,65 @@
 #include "driver/Run.h"
 
-#include <cstdio>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+
+#include "driver/CommandLine.h"
+#include "driver/LoadInput.h"
+#include "driver/ProgressLine.h"
+#include "report/ErrorStream.h"
+#include "report/Format.h"
 #include "report/Messages.h"
 #include "reduce/FindReductions.h"
 
-static const char* const UsageText =
-    "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil prefix.mci\n\n"
-    "The list of valid concurrency reductions is printed to the standard output.\n";
-
-// Prints the figures of the computation on stderr as they come, unless quiet.
+// Prints the figures of the computation on stderr as they come, unless quiet,
+// and moves the progress line when there is one.
 class StatisticsPrinter : public ReductionMonitor {
 public:
-    explicit StatisticsPrinter(bool quiet) : quiet(quiet) {}
+    StatisticsPrinter(bool quiet, ProgressLine* progress) : quiet(quiet), progress(progress) {}
 
     void relationBuilt(uint32_t nodes, uint32_t edges) override {
-        if (!quiet) std::fprintf(stderr, "\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
+        if (!quiet) print("\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
     }
+    // On the search's thread: the error stream puts the line in its place.
     void searchEncoded(const Transition*, const XorTreeWeights& w) override {
         if (quiet) return;
         double divisor = w.nonOptimised ? w.nonOptimised : 1;  // printed as 0
-        std::fprintf(stderr, "\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes,
-                     w.optimised, w.nonOptimised, w.optimised / divisor);
+        print("\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes, w.optimised,
+              w.nonOptimised, w.optimised / divisor);
     }
     void reductionsCounted(uint32_t count) {
-        if (!quiet) std::fprintf(stderr, "\nNumber of valid concurrency reductions: %u", count);
+        if (!quiet) print("\nNumber of valid concurrency reductions: %u", count);
+    }
+
+    void searchesStarted(uint32_t searches) override {
+        if (progress) progress->startStage(ProgressLine::Searches, searches, 0);
+    }
+    void searchDone(uint32_t records) override {
+        if (progress) progress->stepDone(records);
+    }
+    void filterStarted(uint32_t records) override {
+        if (progress) progress->startStage(ProgressLine::Filter, records, 0);
+    }
+    void recordChecked(bool kept) override {
+        if (progress) progress->stepDone(kept ? 1 : 0);
     }
 
 private:
     bool quiet;
+    ProgressLine* progress;  // not owned; null when off
+
+    static void print(const char* format, ...) __attribute__((format(printf, 1, 2))) {
+        va_list args;
+        va_start(args, format);
+        std::string text;
+        appendFormattedV(text, format, args);
+        va_end(args);
+        writeErrorStream(text);
+    }
 };
 
 // Records first, then the bit set and the list, then the net and the prefix.
@@ -38,23 +69,52 @@ static void release(Prefix* prefix, BitSet& dead, ReductionList* reductions) {
         delete reductions;
     }
     dead.release();
-    delete prefix->net;
+    if (prefix) delete prefix->net;
     delete prefix;
 }
 
+// Whatever went to stdout must have reached it: a failed write is an error.
+static int flushStandardOutput(int status) {
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    reportError("cannot write the standard output");
+    return ErrorLevel;
+}
+
 int runVexil(int argc, char** argv) {
-    if (argc < 2) {
+    Command command = parseCommandLine(argc, argv);
+    int status = 0;
+    switch (command.action) {
+    case Command::Usage:
         std::fputs(UsageText, stdout);
+        status = 2;
+        break;
+    case Command::Invalid:
         return 2;
+    case Command::Help:
+        std::fputs(HelpText, stdout);
+        break;
+    case Command::Version:
+        std::printf("vexil %s\n", VEXIL_VERSION);
+        break;
+    case Command::Run:
+        command.options.progress = isatty(2);
+        status = runWithOptions(command.options);
+        break;
     }
-    RunOptions options;
-    options.path = argv[1];
-    return runWithOptions(options);
+    return flushStandardOutput(status);
+}
+
+int closeStandardOutput(int status) {
+    // EBADF after a successful flush: stdout was never open and nothing was
+    // written to it, so nothing was lost.
+    if (std::fclose(stdout) == 0 || errno == EBADF) return status;
+    reportError("cannot write the standard output");
+    return ErrorLevel;
 }
 
 int runWithOptions(const RunOptions& options) {
     installMemoryExhaustionHandler();
-    Prefix* prefix = loadPrefix(options.path);
+    Prefix* prefix = loadInput(options);
     BitSet dead;
     if (ErrorLevel >= 2) {
         release(prefix, dead, nullptr);
@@ -62,13 +122,20 @@ int runWithOptions(const RunOptions& options) {
     }
 
     ReductionList* reductions = new ReductionList();
-    StatisticsPrinter printer(options.quiet);
+    // Only on a terminal: elsewhere the error stream stays as it is.
+    ProgressLine* progress = options.progress && isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
+    StatisticsPrinter printer(options.quiet, progress);
     ReductionSettings settings;
     settings.monitor = &printer;
+    settings.jobs = options.jobs;
     findValidReductions(*prefix, dead, *reductions, settings);
+    delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);
     if (ErrorLevel < 2)
-        for (const Reduction* r : *reductions) std::printf("%s\n", toText(*r).c_str());
+        for (const Reduction* r : *reductions) {
+            std::printf("%s\n", toText(*r).c_str());
+            if (std::ferror(stdout)) break;  // reported once the output is flushed
+        }
     release(prefix, dead, reductions);
     return ErrorLevel;
 }

@@ -1,3 +1,3 @@
 #include "driver/Run.h"
 
-int main(int argc, char** argv) { return runVexil(argc, argv); }
+int main(int argc, char** argv) { return closeStandardOutput(runVexil(argc, argv)); }

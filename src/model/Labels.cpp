@@ -14,15 +14,30 @@ int compareSignals(const Signal* a, const Signal* b) {
 
 namespace {
 
-uint32_t typeOfLetter(char letter) {
-    switch (letter) {
-        case 'O': return SignalOutput;
-        case 'I': return SignalInternal;
-        case 'i': return SignalInput;
-        case 'd': return SignalDummy;
-        default: return 4;
+struct SignalTypeEntry {
+    char letter;
+    const char* name;
+};
+
+// By type code.
+const SignalTypeEntry SignalTypes[] = {{'O', "output"}, {'I', "internal"}, {'i', "input"}, {'d', "dummy"}};
+
+}  // namespace
+
+char signalTypeLetter(SignalType type) { return SignalTypes[type].letter; }
+
+const char* signalTypeName(SignalType type) { return SignalTypes[type].name; }
+
+bool signalTypeOfLetter(char letter, SignalType& type) {
+    for (uint32_t t = SignalOutput; t <= SignalDummy; t++) {
+        if (SignalTypes[t].letter != letter) continue;
+        type = static_cast<SignalType>(t);
+        return true;
     }
+    return false;
 }
+
+namespace {
 
 // Signal names are unique, so a lookup by name finds what a walk in creation order would.
 typedef std::unordered_map<std::string, Signal*> SignalIndex;
@@ -42,13 +57,13 @@ Signal* signalNamed(Net& net, SignalIndex& byName, const std::string& name, uint
 
 void interpretLabel(Net& net, SignalIndex& byName, Transition& t) {
     const std::string& whole = t.label;
-    uint32_t type;
+    SignalType type;
     std::string label;
     if (whole.size() < 2 || whole[1] != '.') {
         reportWarning("transition %s has no type prefix and will be treated as dummy", whole.c_str());
         type = SignalDummy;
         label = whole;
-    } else if ((type = typeOfLetter(whole[0])) < 4) {
+    } else if (signalTypeOfLetter(whole[0], type)) {
         label = whole.substr(2);
     } else {
         reportWarning("transition %s has incorrect type prefix and will be treated as dummy", whole.c_str());

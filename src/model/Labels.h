@@ -9,6 +9,14 @@
 // signals. Reports label warnings and errors.
 void interpretLabels(Prefix& prefix);
 
+// The one table of signal types in labels: the letter that starts a
+// transition label of each type ("O.ack+" for an output), and the type's name
+// for messages.
+char signalTypeLetter(SignalType type);
+const char* signalTypeName(SignalType type);
+// The type whose letter this is; false for a letter outside the table.
+bool signalTypeOfLetter(char letter, SignalType& type);
+
 // The signal order: type, then name length, then bytes as unsigned values.
 int compareSignals(const Signal* a, const Signal* b);
 

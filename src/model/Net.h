@@ -14,14 +14,15 @@ struct Signal;
 class NetNode : public Node {
 };
 
+// The narrow fields come first, in the room after the number: a net may have
+// millions of nodes.
 class Place : public NetNode {
 public:
+    uint32_t initialTokens = 0;  // plain tokens of the initial marking
     std::string label;
     GrowableArray<Transition*> preset;
     GrowableArray<Transition*> postset;
-    uint32_t initialTokens = 0;  // plain tokens of the initial marking
 
-    Place() : preset(4), postset(4) {}
     const char* name() const override { return label.c_str(); }
     uint32_t presetSize() const override { return preset.count; }
     uint32_t postsetSize() const override { return postset.count; }
@@ -33,13 +34,12 @@ public:
 
 class Transition : public NetNode {
 public:
+    char sign = 0;          // '+', '-' or 0
     std::string label;      // full label from the file, printed as it stands
     Signal* signal = nullptr;
-    char sign = 0;          // '+', '-' or 0
     GrowableArray<Place*> preset;
     GrowableArray<Place*> postset;
 
-    Transition() : preset(4), postset(4) {}
     const char* name() const override { return label.c_str(); }
     uint32_t presetSize() const override { return preset.count; }
     uint32_t postsetSize() const override { return postset.count; }

@@ -23,3 +23,9 @@ Prefix* loadPrefix(const char* path) {
     prefix->load(path);
     return prefix;
 }
+
+Prefix* loadPrefixStream(FILE* in, const char* name) {
+    Prefix* prefix = new Prefix();
+    prefix->loadStream(in, name);
+    return prefix;
+}

@@ -1,6 +1,8 @@
 #ifndef VEXIL_MODEL_PREFIX_H
 #define VEXIL_MODEL_PREFIX_H
 
+#include <cstdio>
+
 #include "model/Net.h"
 
 class Event;
@@ -73,9 +75,13 @@ public:
     // Reads a prefix file into this empty prefix, then interprets the labels
     // unless reading reported an error. Ends the process on unreadable input.
     void load(const char* path);
+    // The same from an open stream; name stands for it in messages.
+    void loadStream(FILE* in, const char* name);
 };
 
 // A new prefix, loaded from the path, with its net attached.
 Prefix* loadPrefix(const char* path);
+// A new prefix, loaded from an open stream (left open), with its net attached.
+Prefix* loadPrefixStream(FILE* in, const char* name);
 
 #endif

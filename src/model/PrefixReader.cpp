@@ -1,7 +1,9 @@
 #include "model/PrefixReader.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "report/Messages.h"
@@ -11,84 +13,91 @@ namespace {
 
 const uint32_t NoCorrespondentWord = 0xFFFFFFFFu;
 
-// The whole file in memory with a read cursor. Every read that runs past the
-// end, and every field outside the format, ends the run with the syntax error.
-class FileCursor {
+// Reads the input as it goes, never beyond the last transition name. Every read
+// that runs past the end, and every field outside the format, ends the run with
+// the syntax error. Of a regular file the size is known, so a count whose
+// records cannot fit in the rest is rejected before anything is reserved; other
+// inputs (pipes, devices, memory streams) have no size, and there nodes are
+// made only as their records are read.
+class StreamCursor {
 public:
-    explicit FileCursor(const char* path) : path(path) {}
-
-    bool load() {
-        FILE* file = std::fopen(path, "rb");
-        if (!file) return false;
-        unsigned char chunk[65536];
-        size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-        std::fclose(file);
-        return true;
+    StreamCursor(FILE* in, const char* inputName) : in(in), inputName(inputName) {
+        struct stat s;
+        int fd = fileno(in);
+        off_t at;
+        if (fd >= 0 && fstat(fd, &s) == 0 && S_ISREG(s.st_mode) && (at = ftello(in)) >= 0) {
+            sized = true;
+            left = s.st_size > at ? static_cast<uint64_t>(s.st_size - at) : 0;
+        }
     }
 
-    [[noreturn]] void fail() const { failFatal("incorrect syntax of %s", path); }
-
-    uint64_t remaining() const { return bytes.size() - position; }
+    [[noreturn]] void fail() const { failFatal("incorrect syntax of %s", inputName); }
 
     uint32_t word() {
-        if (remaining() < 4) fail();
-        const unsigned char* p = bytes.data() + position;
-        position += 4;
+        unsigned char p[4];
+        if (std::fread(p, 1, 4, in) != 4) fail();
+        consume(4);
         return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
                static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
     }
 
     void byte() {
-        if (remaining() < 1) fail();
-        position++;
+        if (std::getc(in) == EOF) fail();
+        consume(1);
     }
 
     // A zero-terminated name of at most maxLength bytes before its terminator.
     void name(std::string& out, uint32_t maxLength) {
-        const unsigned char* start = bytes.data() + position;
-        const void* end = std::memchr(start, 0, remaining());
-        if (!end) fail();
-        size_t length = static_cast<const unsigned char*>(end) - start;
-        if (length > maxLength) fail();
-        out.assign(reinterpret_cast<const char*>(start), length);
-        position += length + 1;
+        out.clear();
+        for (int c; (c = std::getc(in)) != 0;) {
+            if (c == EOF || out.size() == maxLength) fail();
+            out.push_back(static_cast<char>(c));
+        }
+        consume(out.size() + 1);
     }
 
     // A count of records that each take at least 'unit' bytes, on top of
-    // 'alsoNeeded' bytes that must follow: rejected before anything is reserved.
+    // 'alsoNeeded' bytes that must follow: of a regular file, rejected when
+    // they cannot fit.
     uint32_t count(uint64_t unit, uint64_t alsoNeeded = 0) {
         uint32_t n = word();
-        if (n * unit + alsoNeeded > remaining()) fail();
+        if (sized && n * unit + alsoNeeded > left) fail();
         return n;
     }
 
+    // How many of n counted records may be reserved before they are read.
+    uint32_t reservable(uint32_t n) const { return sized ? n : 0; }
+
 private:
-    const char* path;
-    std::vector<unsigned char> bytes;
-    size_t position = 0;
+    FILE* in;
+    const char* inputName;
+    bool sized = false;
+    uint64_t left = 0;  // bytes after the read position, when sized
+
+    void consume(uint64_t n) { left = left > n ? left - n : 0; }
 };
 
-void readConditionsAndEvents(Prefix& prefix, FileCursor& in) {
+void readConditionsAndEvents(Prefix& prefix, StreamCursor& in) {
+    // Each node is made when its first word has been read, so that memory
+    // follows what the input holds, not what its counts claim.
     uint32_t conditionCount = in.count(12);
-    prefix.reserveConditions(conditionCount);
-    for (uint32_t i = 0; i < conditionCount; i++) {
-        Condition* c = new Condition();
-        c->number = i + 1;
-        prefix.appendPlaceLike(c);
-    }
+    prefix.reserveConditions(in.reservable(conditionCount));
     uint32_t eventCount = in.count(4, 12ull * conditionCount);
-    prefix.reserveEvents(eventCount);
+    prefix.reserveEvents(in.reservable(eventCount));
     for (uint32_t i = 0; i < eventCount; i++) {
+        uint32_t label = in.word();
         Event* e = new Event();
         e->number = i + 1;
+        e->transitionIndex = label;
         prefix.appendTransitionLike(e);
     }
-    for (uint32_t i = 0; i < eventCount; i++) prefix.event(i)->transitionIndex = in.word();
 
     for (uint32_t i = 0; i < conditionCount; i++) {
-        Condition* c = prefix.condition(i);
-        c->placeIndex = in.word();
+        uint32_t place = in.word();
+        Condition* c = new Condition();
+        c->number = i + 1;
+        c->placeIndex = place;
+        prefix.appendPlaceLike(c);
         uint32_t producer = in.word();
         if (producer > eventCount) in.fail();
         if (producer) {
@@ -109,7 +118,7 @@ void readConditionsAndEvents(Prefix& prefix, FileCursor& in) {
     }
 }
 
-void readCutOffs(Prefix& prefix, FileCursor& in) {
+void readCutOffs(Prefix& prefix, StreamCursor& in) {
     uint32_t eventCount = prefix.eventCount();
     for (uint32_t cutOff; (cutOff = in.word()) != 0;) {
         uint32_t correspondent = in.word();
@@ -128,33 +137,36 @@ void readCutOffs(Prefix& prefix, FileCursor& in) {
     }
 }
 
-void skipSection(FileCursor& in) {
+void skipSection(StreamCursor& in) {
     while (in.word() != 0)
         while (in.word() != 0) {}
 }
 
-void readNet(Net& net, FileCursor& in) {
+void readNet(Net& net, StreamCursor& in) {
     uint32_t placeCount = in.count(1, 8);  // T and L follow
-    net.reservePlaces(placeCount);
+    net.reservePlaces(in.reservable(placeCount));
+    uint32_t transitionCount = in.count(1, 4ull + placeCount + 1);  // L, place names, separator
+    net.reserveTransitions(in.reservable(transitionCount));
+    uint32_t maxLength = in.word();
+    std::string label;
     for (uint32_t i = 0; i < placeCount; i++) {
+        in.name(label, maxLength);
         Place* p = new Place();
         p->number = i + 1;
+        p->label = label;
         net.appendPlaceLike(p);
     }
-    uint32_t transitionCount = in.count(1, 4ull + placeCount + 1);  // L, place names, separator
-    net.reserveTransitions(transitionCount);
+    in.byte();  // separator, value not checked
     for (uint32_t i = 0; i < transitionCount; i++) {
+        in.name(label, maxLength);
         Transition* t = new Transition();
         t->number = i + 1;
+        t->label = label;
         net.appendTransitionLike(t);
     }
-    uint32_t maxLength = in.word();
-    for (uint32_t i = 0; i < placeCount; i++) in.name(net.place(i)->label, maxLength);
-    in.byte();  // separator, value not checked
-    for (uint32_t i = 0; i < transitionCount; i++) in.name(net.transition(i)->label, maxLength);
 }
 
-void resolveLabels(Prefix& prefix, FileCursor& in) {
+void resolveLabels(Prefix& prefix, StreamCursor& in) {
     const Net& net = *prefix.net;
     for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
         Condition* c = prefix.condition(i);
@@ -168,13 +180,32 @@ void resolveLabels(Prefix& prefix, FileCursor& in) {
     }
 }
 
-// The arcs of each transition come from its first event in file order.
+// The arcs of each transition come from its first event in file order. Every
+// arc list is reserved to its exact size first: nodes without arcs take no room.
 void rebuildArcs(Prefix& prefix) {
     Net& net = *prefix.net;
+    std::vector<Event*> first;  // per transition with arcs, the event they come from
+    std::vector<bool> done(net.transitionCount());
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         Event* e = prefix.event(i);
         Transition* t = e->transition;
-        if (t->preset.count || t->postset.count) continue;
+        if (done[t->number - 1] || (e->preset.empty() && e->postset.empty())) continue;
+        done[t->number - 1] = true;
+        t->preset.reserve(e->preset.count);
+        t->postset.reserve(e->postset.count);
+        first.push_back(e);
+    }
+    std::vector<uint32_t> in(net.placeCount()), out(net.placeCount());
+    for (Event* e : first) {
+        for (Condition* c : e->preset) out[c->place->number - 1]++;
+        for (Condition* c : e->postset) in[c->place->number - 1]++;
+    }
+    for (uint32_t i = 0; i < net.placeCount(); i++) {
+        net.place(i)->preset.reserve(in[i]);
+        net.place(i)->postset.reserve(out[i]);
+    }
+    for (Event* e : first) {
+        Transition* t = e->transition;
         for (Condition* c : e->preset) {
             t->preset.append(c->place);
             c->place->postset.append(t);
@@ -200,9 +231,8 @@ void rebuildArcs(Prefix& prefix) {
 
 }  // namespace
 
-void readPrefixFile(Prefix& prefix, const char* path) {
-    FileCursor in(path);
-    if (!in.load()) failFatal("cannot open %s for input", path);
+void readPrefixStream(Prefix& prefix, FILE* file, const char* name) {
+    StreamCursor in(file, name);
     readConditionsAndEvents(prefix, in);
     readCutOffs(prefix, in);
     skipSection(in);
@@ -212,7 +242,29 @@ void readPrefixFile(Prefix& prefix, const char* path) {
     rebuildArcs(prefix);
 }
 
+namespace {
+
+// Closes the file also when a fatal-exit hook unwinds out of the reader.
+struct ClosingFile {
+    FILE* file;
+    ~ClosingFile() { std::fclose(file); }
+};
+
+}  // namespace
+
+void readPrefixFile(Prefix& prefix, const char* path) {
+    FILE* file = std::fopen(path, "rb");
+    if (!file) failFatal("cannot open %s for input", path);
+    ClosingFile closing{file};
+    readPrefixStream(prefix, file, path);
+}
+
 void Prefix::load(const char* path) {
     readPrefixFile(*this, path);
+    if (ErrorLevel < 2) interpretLabels(*this);
+}
+
+void Prefix::loadStream(FILE* in, const char* name) {
+    readPrefixStream(*this, in, name);
     if (ErrorLevel < 2) interpretLabels(*this);
 }

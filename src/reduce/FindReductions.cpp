@@ -1,6 +1,10 @@
 #include "reduce/FindReductions.h"
 
+#include <vector>
+
 #include "encode/DeadlockChecker.h"
+#include "report/ErrorStream.h"
+#include "util/ThreadPool.h"
 
 int reductionOrder(const Reduction* a, const Reduction* b) {
     if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;
@@ -32,6 +36,43 @@ bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, con
 
 }  // namespace
 
+namespace {
+
+// What one thread of the filter keeps between records: its own checker,
+// built on first use.
+struct FilterWorker {
+    DeadlockChecker* checker = nullptr;  // owned
+    EventList supply;
+
+    FilterWorker() = default;
+    FilterWorker(const FilterWorker&) = delete;
+    FilterWorker& operator=(const FilterWorker&) = delete;
+    ~FilterWorker() { delete checker; }
+};
+
+// Whether an event of the record's transition can be left waiting for ever.
+bool canDeadlock(FilterWorker& w, const CausalIndex& index, const Reduction& record) {
+    const SetRows& past = index.localConfigurations();
+    w.supply.clear();
+    for (const Transition* s : record.set) w.supply.appendAll(index.eventsOf(s));
+    w.supply.sort(compareByNumber);
+    const EventList& ofT = index.eventsOf(record.t);
+    for (Event* e : ofT) {
+        // Tokens of the implied place after e within e's causal past.
+        uint32_t k = e->number - 1;
+        int64_t sigma = record.n;
+        for (const Event* f : ofT)
+            if (past.contains(k, f->number - 1)) sigma--;
+        for (const Event* s : w.supply)
+            if (past.contains(k, s->number - 1)) sigma++;
+        if (sigma != -1) continue;
+        if (canStarve(*w.checker, index, e, w.supply)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result, const ReductionSettings& settings) {
     GrowableArray<CutOffState> saved(prefix.eventCount());
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
@@ -40,37 +81,34 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
         e->cutOff = CutOffState();
     }
 
-    DeadlockChecker* checker = new DeadlockChecker(prefix, settings.solverNumber);
-    checker->build(checker->cnf().groupId(0));
-    const SetRows& past = index.localConfigurations();
-    EventList supply;
-    for (uint32_t r = 0; r < result.count; r++) {
-        Reduction* record = result[r];
-        supply.clear();
-        for (const Transition* s : record->set) supply.appendAll(index.eventsOf(s));
-        supply.sort(compareByNumber);
-        const EventList& ofT = index.eventsOf(record->t);
-        for (Event* e : ofT) {
-            // Tokens of the implied place after e within e's causal past.
-            uint32_t k = e->number - 1;
-            int64_t sigma = record->n;
-            for (const Event* f : ofT)
-                if (past.contains(k, f->number - 1)) sigma--;
-            for (const Event* s : supply)
-                if (past.contains(k, s->number - 1)) sigma++;
-            if (sigma != -1) continue;
-            if (canStarve(*checker, index, e, supply)) {
-                delete record;
-                result[r] = nullptr;
-                break;
-            }
+    // The prefix is only read from here to the restoring of the cut-offs.
+    // Records are independent questions; each thread asks its own checker, and
+    // a record's solver messages stay in record order.
+    const Prefix& detached = prefix;
+    unsigned threads = threadsForJobs(settings.jobs);
+    if (threads > result.count) threads = result.count > 0 ? result.count : 1;
+    std::vector<FilterWorker> workers(threads);
+    OrderedSections sections(result.count);
+    if (settings.monitor) settings.monitor->filterStarted(result.count);
+    runParallel(result.count, threads, [&](uint32_t r, unsigned worker) {
+        SectionScope scope(sections, r);
+        FilterWorker& w = workers[worker];
+        if (!w.checker) {
+            w.checker = new DeadlockChecker(detached, settings.solverNumber);
+            w.checker->build(w.checker->cnf().groupId(0));
         }
-    }
+        bool removed = canDeadlock(w, index, *result[r]);
+        if (removed) {
+            delete result[r];
+            result[r] = nullptr;
+        }
+        if (settings.monitor) settings.monitor->recordChecked(!removed);
+    });
     uint32_t kept = 0;
     for (uint32_t r = 0; r < result.count; r++)
         if (result[r]) result[kept++] = result[r];
     result.truncate(kept);
-    delete checker;
+    workers.clear();
 
     for (uint32_t i = 0; i < prefix.eventCount(); i++) prefix.event(i)->cutOff = saved[i];
 }
@@ -78,23 +116,34 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings) {
     const Net& net = *index.prefix().net;
-    TransitionList single;
-    uint32_t searched = 0;
+    TransitionList delayable, single;
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
         Transition* t = net.transition(i);
         if (dead.test(i)) continue;
         single.clear();
         single.append(t);
-        if (reachesInput(single, net)) continue;
-        ReductionSearch search(index, t, relation, settings.solverNumber);
-        XorTreeWeights weights = search.encode();
-        if (settings.monitor) settings.monitor->searchEncoded(t, weights);
-        ReductionList* found = search.enumerate();
-        result.appendAll(*found);
-        delete found;
-        searched++;
+        if (!reachesInput(single, net)) delayable.append(t);
     }
-    return searched;
+
+    // Each search builds its own instance and only reads the index and the
+    // relation. Sections keep each search's figures and messages in net order.
+    GrowableArray<ReductionList*> found(delayable.count);
+    for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
+    OrderedSections sections(delayable.count);
+    if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
+    runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
+        SectionScope scope(sections, k);
+        ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
+        XorTreeWeights weights = search.encode();
+        if (settings.monitor) settings.monitor->searchEncoded(delayable[k], weights);
+        found[k] = search.enumerate();
+        if (settings.monitor) settings.monitor->searchDone(found[k]->count);
+    });
+    for (ReductionList* list : found) {
+        result.appendAll(*list);
+        delete list;
+    }
+    return delayable.count;
 }
 
 void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {

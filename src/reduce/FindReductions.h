@@ -3,19 +3,29 @@
 
 #include "reduce/ReductionSearch.h"
 
-// The figures of a run, handed to the caller as they become known, in this
-// order: the relation's size, then one XOR tree per search in net order, each
-// between the search's encoding and its enumeration (so after the messages of
-// earlier searches and before its own solver messages).
+// The figures of a run, handed to the caller as they become known. Whatever
+// the number of threads, what a monitor writes on the error stream appears in
+// this order: the relation's size, then one XOR tree per search in net order,
+// each between the search's encoding and its enumeration (after the messages
+// of earlier searches, before its own solver messages). searchEncoded runs on
+// the thread of the search.
 class ReductionMonitor {
 public:
     virtual ~ReductionMonitor() {}
     virtual void relationBuilt(uint32_t /*nodes*/, uint32_t /*edges*/) {}
     virtual void searchEncoded(const Transition* /*t*/, const XorTreeWeights& /*weights*/) {}
+    // Progress, from any thread and in any order within a stage: the searches
+    // begin, one ends with its records; the filter begins, one record is
+    // checked and kept or removed.
+    virtual void searchesStarted(uint32_t /*searches*/) {}
+    virtual void searchDone(uint32_t /*records*/) {}
+    virtual void filterStarted(uint32_t /*records*/) {}
+    virtual void recordChecked(bool /*kept*/) {}
 };
 
 struct ReductionSettings {
     unsigned solverNumber = 1;            // vexil uses 1; other engines serve comparisons
+    unsigned jobs = 1;                    // threads for the searches and the filter; 0: one per hardware thread
     ReductionMonitor* monitor = nullptr;  // not owned; none drops the figures
 };
 

@@ -6,9 +6,10 @@
 #include <new>
 #include <string>
 
+#include "report/ErrorStream.h"
 #include "report/Format.h"
 
-int ErrorLevel = 0;
+std::atomic<int> ErrorLevel(0);
 
 namespace {
 
@@ -16,14 +17,27 @@ FatalExitHook fatalExitHook = nullptr;
 
 [[noreturn]] void endRun(int status) {
     if (fatalExitHook) fatalExitHook(status);
-    std::exit(status);
+    endProcess(status);
+}
+
+void raiseErrorLevel(int level) {
+    int now = ErrorLevel.load();
+    while (now < level && !ErrorLevel.compare_exchange_weak(now, level)) {
+    }
+}
+
+std::string messageText(const char* kind, const char* format, va_list args) {
+    std::string text = "\n";
+    text += kind;
+    text += ": ";
+    appendFormattedV(text, format, args);
+    text += "\n";
+    return text;
 }
 
 void report(int level, const char* kind, const char* format, va_list args) {
-    std::string text;
-    appendFormattedV(text, format, args);
-    std::fprintf(stderr, "\n%s: %s\n", kind, text.c_str());
-    if (ErrorLevel < level) ErrorLevel = level;
+    writeErrorStream(messageText(kind, format, args));
+    raiseErrorLevel(level);
 }
 
 }  // namespace
@@ -42,18 +56,23 @@ void reportWarning(const char* format, ...) {
     va_end(args);
 }
 
+// The message is written at once, also from a section whose earlier sections
+// are still running: what is printed stays a prefix of a one-thread run's
+// output, followed by the message that ends it.
 void failFatal(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    report(2, "Error", format, args);
+    std::string text = messageText("Error", format, args);
     va_end(args);
+    writeErrorStreamNow(text.c_str());
+    raiseErrorLevel(2);
     endRun(ErrorLevel);
 }
 
 void onMemoryExhausted() {
     // Formatting would need the heap that has just run out: write the fixed text directly.
-    std::fputs("\nError: memory overflow\n", stderr);
-    ErrorLevel = 2;
+    writeErrorStreamNow("\nError: memory overflow\n");
+    raiseErrorLevel(2);
     endRun(ErrorLevel);
 }
 

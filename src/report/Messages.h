@@ -3,9 +3,12 @@
 
 // Process-wide error level and the reporting operations.
 // ErrorLevel is 0 (nothing reported), 1 (warnings only) or 2 (an error);
-// it never decreases and becomes the exit status.
+// it never decreases and becomes the exit status. Any thread may report;
+// messages go through the error stream's one path (report/ErrorStream.h).
 
-extern int ErrorLevel;
+#include <atomic>
+
+extern std::atomic<int> ErrorLevel;
 
 // "\nError: %s\n" on stderr; raises ErrorLevel to 2 and returns.
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -1,5 +1,7 @@
 #include "sat/ClauseStoreSolver.h"
 
+#include <cassert>
+
 static int compareAsUnsigned(const int& a, const int& b) {
     return compareUnsigned(static_cast<uint32_t>(a), static_cast<uint32_t>(b));
 }
@@ -12,9 +14,17 @@ int ClauseStoreSolver::newVariable(bool noDecision) {
 }
 
 void ClauseStoreSolver::setFrozen(int variable, bool frozen) {
+    assert(variable >= 1 && static_cast<uint32_t>(variable) <= variables.count);
     StoredVar& v = variables[variable - 1];
     if (frozen) v.flags |= FlagFrozen;
     else v.flags &= static_cast<uint8_t>(~FlagFrozen);
+    if (v.engineVariable) setEngineFrozen(v.engineVariable, frozen);
+}
+
+void ClauseStoreSolver::createEngineVariable(int variable) {
+    StoredVar& v = variables[variable - 1];
+    v.engineVariable = addEngineVariable(!(v.flags & FlagNoDecision), (v.flags & FlagFrozen) != 0);
+    assert(v.engineVariable > 0);
 }
 
 int ClauseStoreSolver::allocateGroup() {
@@ -28,9 +38,19 @@ int ClauseStoreSolver::allocateGroup() {
     return static_cast<int>(groups.count - 1);
 }
 
+void ClauseStoreSolver::markLasting(int group) {
+    assert(isAllocated(group));
+    groups[group]->lasting = true;
+}
+
 void ClauseStoreSolver::addClause(unsigned n, const int* literals, int group) {
-    for (unsigned i = 0; i < n; i++)
-        if (variables[(literals[i] >> 1) - 1].occurrences++ == 0) usedVariables++;
+    assert(isAllocated(group));
+    for (unsigned i = 0; i < n; i++) {
+        int v = literals[i] >> 1;
+        assert(v >= 1 && static_cast<uint32_t>(v) <= variables.count);
+        if (!variables[v - 1].engineVariable) createEngineVariable(v);
+        if (variables[v - 1].occurrences++ == 0) usedVariables++;
+    }
     clauseCount++;
     literalCount += n;
     if (n == 0) {
@@ -38,19 +58,26 @@ void ClauseStoreSolver::addClause(unsigned n, const int* literals, int group) {
     } else if (n == 1) {
         unitClauses.append(group);
         unitClauses.append(literals[0]);
+        if (groups[group]->lasting) addEngineClause(1, literals);
     } else {
-        GroupClauses& clauses = *groups[group];
+        GrowableArray<int>& clauses = groups[group]->clauses;
         clauses.reserve(n + 1);
         clauses.append(static_cast<int>(n));
         for (unsigned i = 0; i < n; i++) clauses.append(literals[i]);
+        addEngineClause(n, literals);
     }
 }
 
 void ClauseStoreSolver::dropOccurrence(int literal) {
-    if (--variables[(literal >> 1) - 1].occurrences == 0) usedVariables--;
+    int& occurrences = variables[(literal >> 1) - 1].occurrences;
+    assert(occurrences > 0);
+    if (--occurrences == 0) usedVariables--;
 }
 
+// A group whose clauses reached the engine can only leave it with the engine.
 void ClauseStoreSolver::deleteGroup(int group) {
+    assert(isAllocated(group));
+    bool inEngine = groups[group]->clauses.count > 0;
     uint32_t before = emptyClauses.count;
     emptyClauses.sort(compareAsUnsigned);
     emptyClauses.removeValue(group, compareAsUnsigned);
@@ -59,6 +86,7 @@ void ClauseStoreSolver::deleteGroup(int group) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < unitClauses.count; i += 2) {
         if (unitClauses[i] == group) {
+            if (groups[group]->lasting) inEngine = true;
             clauseCount--;
             literalCount--;
             dropOccurrence(unitClauses[i + 1]);
@@ -69,17 +97,34 @@ void ClauseStoreSolver::deleteGroup(int group) {
     }
     unitClauses.truncate(kept);
 
-    GroupClauses* clauses = groups[group];
-    for (uint32_t h = 0; h < clauses->count;) {
-        int n = (*clauses)[h];
-        for (int i = 1; i <= n; i++) dropOccurrence((*clauses)[h + i]);
+    const GrowableArray<int>& clauses = groups[group]->clauses;
+    for (uint32_t h = 0; h < clauses.count;) {
+        int n = clauses[h];
+        for (int i = 1; i <= n; i++) dropOccurrence(clauses[h + i]);
         clauseCount--;
         literalCount -= n;
         h += n + 1;
     }
-    delete clauses;
+    delete groups[group];
     groups[group] = nullptr;
     while (groups.count > 0 && !groups.last()) groups.pop();
+    if (inEngine) rebuildEngine();
+}
+
+// Variables that no stored clause mentions get no engine variable.
+void ClauseStoreSolver::rebuildEngine() {
+    replaceEngine();
+    rebuilds++;
+    for (uint32_t i = 0; i < variables.count; i++) {
+        variables[i].engineVariable = 0;
+        if (variables[i].occurrences > 0) createEngineVariable(static_cast<int>(i + 1));
+    }
+    for (unsigned h = firstClause(); h; h = nextClause(h)) {
+        unsigned n = 0;
+        const int* literals = clauseLiterals(h, &n);
+        bool lastingUnit = n == 1 && groups[unitClauses[2 * (h - 1)]]->lasting;
+        if (n >= 2 || lastingUnit) addEngineClause(n, literals);
+    }
 }
 
 unsigned ClauseStoreSolver::seekClause() {
@@ -93,7 +138,7 @@ unsigned ClauseStoreSolver::seekClause() {
         cursor = 3;
     }
     for (uint32_t g = cursor - 3; g < groups.count; g++) {
-        if (groups[g] && groups[g]->count > 0) {
+        if (groups[g] && groups[g]->clauses.count > 0) {
             cursor = 3 + g;
             return 1;
         }
@@ -115,7 +160,7 @@ unsigned ClauseStoreSolver::nextClause(unsigned handle) {
         if (handle < unitClauses.count / 2) return handle + 1;
         cursor = 3;
     } else if (cursor >= 3) {
-        const GroupClauses& clauses = *groups[cursor - 3];
+        const GrowableArray<int>& clauses = groups[cursor - 3]->clauses;
         unsigned next = handle + static_cast<unsigned>(clauses[handle - 1]);
         if (next < clauses.count) return next + 1;
         cursor++;
@@ -133,7 +178,8 @@ const int* ClauseStoreSolver::clauseLiterals(unsigned handle, unsigned* n) {
         return &unitClauses[2 * (handle - 1) + 1];
     }
     if (cursor >= 3) {
-        const GroupClauses& clauses = *groups[cursor - 3];
+        const GrowableArray<int>& clauses = groups[cursor - 3]->clauses;
+        assert(handle >= 1 && handle <= clauses.count);
         *n = static_cast<unsigned>(clauses[handle - 1]);
         return &clauses[handle];
     }
@@ -141,6 +187,7 @@ const int* ClauseStoreSolver::clauseLiterals(unsigned handle, unsigned* n) {
 }
 
 void ClauseStoreSolver::reset() {
+    replaceEngine();
     variables.clear();
     emptyClauses.clear();
     unitClauses.clear();
@@ -151,10 +198,11 @@ void ClauseStoreSolver::reset() {
     cursor = 0;
 }
 
-bool ClauseStoreSolver::collectUnitLiterals(GrowableArray<int>& units) const {
+bool ClauseStoreSolver::collectAssumptions(GrowableArray<int>& units) const {
     units.clear();
     units.reserve(unitClauses.count / 2);
-    for (uint32_t i = 1; i < unitClauses.count; i += 2) units.append(unitClauses[i]);
+    for (uint32_t i = 0; i < unitClauses.count; i += 2)
+        if (!groups[unitClauses[i]]->lasting) units.append(unitClauses[i + 1]);
     units.sort(compareAsUnsigned);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < units.count; i++) {

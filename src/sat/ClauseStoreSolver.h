@@ -7,7 +7,12 @@
 #include "sat/SatSolver.h"
 #include "util/GrowableArray.h"
 
-// Keeps every clause itself, grouped, for back-ends whose engine has no clause groups.
+// Keeps every clause itself, grouped, for back-ends whose engine has no clause
+// groups. Long clauses go to the engine at once; unit clauses of lasting groups
+// too, those of other groups are assumed at each solve; deleting a group whose
+// clauses reached the engine rebuilds the engine from the store. A derived
+// class supplies the engine through the hooks below and creates its first
+// engine in its constructor.
 class ClauseStoreSolver : public SatSolver {
 public:
     ~ClauseStoreSolver() override;
@@ -15,6 +20,7 @@ public:
     int newVariable(bool noDecision) override;
     void setFrozen(int variable, bool frozen) override;
     int allocateGroup() override;
+    void markLasting(int group) override;
     void deleteGroup(int group) override;
     void addClause(unsigned n, const int* literals, int group) override;
     unsigned firstClause() override;
@@ -28,6 +34,11 @@ public:
     // clause; returns 1 there, 0 when nothing is left.
     virtual unsigned seekClause();
 
+    // Observation: engines rebuilt after a group deletion, and solves that reached
+    // the engine, since construction.
+    unsigned engineRebuilds() const { return rebuilds; }
+    unsigned engineSolves() const { return solves; }
+
 protected:
     enum : uint8_t { FlagNoDecision = 1, FlagFrozen = 2 };
     struct StoredVar {
@@ -35,8 +46,10 @@ protected:
         int engineVariable;  // 0 = none yet, else engine index + 1
         int occurrences;     // literal occurrences in stored clauses
     };
-    // Clauses of two or more literals, each stored as its length and its literals.
-    typedef GrowableArray<int> GroupClauses;
+    struct GroupClauses {
+        GrowableArray<int> clauses;  // of two or more literals: each its length, then its literals
+        bool lasting = false;        // its unit clauses are in the engine, not assumed
+    };
 
     GrowableArray<StoredVar> variables;  // entry v - 1 for variable v
     GrowableArray<int> emptyClauses;     // group id of each empty clause
@@ -46,17 +59,30 @@ protected:
     unsigned clauseCount = 0;
     unsigned literalCount = 0;
     unsigned cursor = 0;  // 0 none, 1 empty clauses, 2 unit clauses, 3 + g group g
+    unsigned solves = 0;  // counted by the derived solve
 
-    // The literals of the stored unit clauses, ascending and without repeats; false
-    // when two of them are a variable and its negation.
-    bool collectUnitLiterals(GrowableArray<int>& units) const;
-    bool groupHasLongClauses(int group) const {
-        return group >= 0 && static_cast<uint32_t>(group) < groups.count && groups[group] &&
-               groups[group]->count > 0;
+    // Engine hooks. replaceEngine: drop the engine, make an empty one.
+    // addEngineVariable: a new engine variable; returns its index + 1.
+    // addEngineClause: the clause, in back-end literals, to the engine.
+    virtual void replaceEngine() = 0;
+    virtual int addEngineVariable(bool decision, bool frozen) = 0;
+    virtual void setEngineFrozen(int engineVariable, bool frozen) = 0;
+    virtual void addEngineClause(unsigned n, const int* literals) = 0;
+
+    // The literals of the unit clauses that are assumed (not in the engine),
+    // ascending and without repeats; false when two of them are a variable and
+    // its negation.
+    bool collectAssumptions(GrowableArray<int>& units) const;
+    bool isAllocated(int group) const {
+        return group >= 0 && static_cast<uint32_t>(group) < groups.count && groups[group];
     }
 
 private:
+    unsigned rebuilds = 0;
+
+    void createEngineVariable(int variable);
     void dropOccurrence(int literal);
+    void rebuildEngine();
 };
 
 #endif

@@ -1,11 +1,15 @@
 #include "sat/CnfInstance.h"
 
+#include <utility>
+
 #include "report/Format.h"
 #include "report/Messages.h"
+#include "sat/SetTrie.h"
 
 VariableGroup::VariableGroup(const char* groupName, uint32_t groupSize)
-    : name(groupName), size(groupSize), variables(groupSize) {
+    : name(groupName), size(groupSize), variables(groupSize), gates(groupSize) {
     for (uint32_t i = 0; i < groupSize; i++) variables.append(0);
+    for (uint32_t i = 0; i < groupSize; i++) gates.append(0);
 }
 
 CnfInstance::CnfInstance(unsigned solverNumber) : backEnd(createSatSolver(solverNumber)) {
@@ -18,8 +22,16 @@ CnfInstance::~CnfInstance() {
     delete backEnd;
 }
 
+// The formula and the blocking clauses stay for the instance's life: their unit
+// clauses can go into the engine instead of being assumed at every solve.
+static bool isLastingSlot(uint32_t k) { return k == FormulaSlot || k == BlockingSlot; }
+
 void CnfInstance::allocateStandingGroups() {
-    for (int k = 0; k < 4; k++) clauseGroups.append(backEnd->allocateGroup());
+    assert(clauseGroups.count == 0);
+    for (uint32_t k = 0; k < StandingSlots; k++) {
+        clauseGroups.append(backEnd->allocateGroup());
+        if (isLastingSlot(k)) backEnd->markLasting(clauseGroups[k]);
+    }
 }
 
 void CnfInstance::destroyVariableGroups() { variableGroups.clearOwned(); }
@@ -52,6 +64,12 @@ Literal CnfInstance::freshVariable() {
     return z;
 }
 
+Literal CnfInstance::gateVariable() {
+    Literal z = freshVariable();
+    variableGroups[z.groupIndex()]->gates[z.index] = 1;
+    return z;
+}
+
 int CnfInstance::solverVariable(Literal a) const {
     return variableGroups[a.groupIndex()]->variables[a.index];
 }
@@ -60,9 +78,12 @@ void CnfInstance::addRawClause(const LiteralList& list, ClauseGroup g) {
     rawLiterals.clear();
     rawLiterals.reserve(list.count);
     for (const Literal& a : list) {
-        int& v = variableGroups[a.groupIndex()]->variables[a.index];
+        assert(!a.isConstant() && a.groupIndex() < variableGroups.count);
+        VariableGroup& group = *variableGroups[a.groupIndex()];
+        assert(a.index < group.size);
+        int& v = group.variables[a.index];
         if (v == 0) {
-            v = backEnd->newVariable(false);
+            v = backEnd->newVariable(group.gates[a.index] != 0);
             backEnd->setFrozen(v, true);
         }
         rawLiterals.append(2 * v + (a.isNegated() ? 1 : 0));
@@ -85,11 +106,20 @@ void CnfInstance::addUnit(Literal a, ClauseGroup g) {
     addClause(shortClause, g);
 }
 
+// Two literals of variables: addClause's normalisation without its copy and sort.
 void CnfInstance::addBinary(Literal a, Literal b, ClauseGroup g) {
     shortClause.clear();
+    if (a.isConstant() || b.isConstant() || a.isUninitialized() || b.isUninitialized()) {
+        shortClause.append(a);
+        shortClause.append(b);
+        addClause(shortClause, g);
+        return;
+    }
+    if (a == ~b) return;
+    if (compareLiterals(b, a) < 0) std::swap(a, b);
     shortClause.append(a);
-    shortClause.append(b);
-    addClause(shortClause, g);
+    if (b != a) shortClause.append(b);
+    addRawClause(shortClause, g);
 }
 
 void CnfInstance::addImplication(Literal a, Literal b, ClauseGroup g) { addBinary(~a, b, g); }
@@ -123,7 +153,7 @@ Literal CnfInstance::andOf(const LiteralList& list, ClauseGroup g) {
     removeRepeats(inputs);
     if (inputs.count == 0) return LiteralTrue;
     if (inputs.count == 1) return inputs[0];
-    Literal z = freshVariable();
+    Literal z = gateVariable();
     LiteralList clause(inputs.count + 1);
     for (const Literal& x : inputs) {
         clause.clear();
@@ -146,7 +176,7 @@ Literal CnfInstance::orOf(const LiteralList& list, ClauseGroup g) {
     removeRepeats(inputs);
     if (inputs.count == 0) return LiteralFalse;
     if (inputs.count == 1) return inputs[0];
-    Literal z = freshVariable();
+    Literal z = gateVariable();
     LiteralList clause(inputs.count + 1);
     for (const Literal& x : inputs) {
         clause.clear();
@@ -177,7 +207,7 @@ Literal CnfInstance::xorOf(const LiteralList& list, ClauseGroup g) {
     LiteralList clause(3);
     for (uint32_t i = 1; i < inputs.count; i++) {
         Literal x = inputs[i];
-        Literal z = freshVariable();
+        Literal z = gateVariable();
         const Literal rows[4][3] = {{~acc, ~x, ~z}, {acc, x, ~z}, {~acc, x, z}, {acc, ~x, z}};
         for (const auto& row : rows) {
             clause.clear();
@@ -278,37 +308,86 @@ void CnfInstance::renewGroup(ClauseGroup g) {
         if (clauseGroups[k] == g) {
             backEnd->deleteGroup(g);
             clauseGroups[k] = backEnd->allocateGroup();
+            if (isLastingSlot(k)) backEnd->markLasting(clauseGroups[k]);
             return;
         }
     }
+    assert(!"renewGroup of a group that is not standing");
 }
 
+namespace {
+
+// The vectors of enumerateMaximal with their ids in a trie of true positions.
+struct KeptModels {
+    TernaryVectorList* list;        // the result
+    GrowableArray<uint32_t> idAt;   // per entry of list
+    GrowableArray<uint32_t> entry;  // per id: its index in list while kept
+    GrowableArray<uint8_t> gone;    // per id: covered by a later model
+    SetTrie trie;
+    GrowableArray<uint32_t> coveredIds, coveredAt;  // scratch
+
+    // Removes the kept vectors that v covers (those whose true positions all hold
+    // in inModel) as a walk by index would, in which a removed entry is replaced
+    // by the last one and its index looked at again; then appends v.
+    void add(TernaryVector* v, const GrowableArray<uint32_t>& anyPositions, const GrowableArray<uint8_t>& inModel) {
+        coveredIds.clear();
+        trie.collectSubsets(inModel, coveredIds);
+        coveredAt.clear();
+        for (uint32_t id : coveredIds) {
+            trie.erase(id);
+            gone[id] = 1;
+            coveredAt.append(entry[id]);
+        }
+        coveredAt.sort(compareUnsigned);
+        for (uint32_t i : coveredAt) {
+            // Entries from the end that were covered have already left.
+            while (i < list->count && gone[idAt[i]]) {
+                assert(v->covers(*(*list)[i]));
+                delete (*list)[i];
+                (*list)[i] = list->last();
+                idAt[i] = idAt.last();
+                entry[idAt[i]] = i;
+                list->pop();
+                idAt.pop();
+            }
+        }
+        uint32_t id = gone.count;
+        entry.append(list->count);
+        gone.append(0);
+        idAt.append(id);
+        list->append(v);
+        trie.insert(anyPositions, id);
+    }
+};
+
+}  // namespace
+
+// Every model's vector is kept until a later model covers it; the blocking
+// clause of each model keeps later models from being covered by it.
 TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGroup g) {
-    TernaryVectorList* result = new TernaryVectorList();
+    KeptModels kept;
+    kept.list = new TernaryVectorList();
     LiteralList blocking(L.count);
+    GrowableArray<uint32_t> anyPositions(L.count);
+    GrowableArray<uint8_t> inModel(L.count);
+    for (uint32_t i = 0; i < L.count; i++) inModel.append(0);
     while (solve()) {
         TernaryVector* v = new TernaryVector(L.count);
         blocking.clear();
+        anyPositions.clear();
         for (uint32_t i = 0; i < L.count; i++) {
-            if (!L[i].isUninitialized() && valueOf(L[i]) == 0) {
+            inModel[i] = L[i].isUninitialized() || valueOf(L[i]) != 0;
+            if (inModel[i]) {
+                v->setAny(i);
+                anyPositions.append(i);
+            } else {
                 v->setValue(i, 0);
                 blocking.append(L[i]);
-            } else {
-                v->setAny(i);
             }
         }
-        for (uint32_t i = 0; i < result->count;) {
-            if (v->covers(*(*result)[i])) {
-                delete (*result)[i];
-                (*result)[i] = result->last();
-                result->pop();
-            } else {
-                i++;
-            }
-        }
-        result->append(v);
+        kept.add(v, anyPositions, inModel);
         if (blocking.count == 0) break;
         addClause(blocking, g);
     }
-    return result;
+    return kept.list;
 }

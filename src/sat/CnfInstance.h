@@ -1,6 +1,7 @@
 #ifndef VEXIL_SAT_CNFINSTANCE_H
 #define VEXIL_SAT_CNFINSTANCE_H
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -18,8 +19,17 @@ struct VariableGroup {
     std::string name;
     uint32_t size;
     GrowableArray<int> variables;  // `size` entries; 0 = no solver variable yet
+    GrowableArray<uint8_t> gates;  // `size` entries; 1 = a gate output, never branched on
 
     VariableGroup(const char* groupName, uint32_t groupSize);
+};
+
+// The positions of the standing clause groups (groupId).
+enum : uint32_t {
+    FormulaSlot = 0,   // the encoding, kept for the instance's life
+    BlockingSlot = 1,  // the blocking clauses of enumerateMaximal
+    QuestionSlot = 2,  // unit clauses of one question, renewed before the next
+    StandingSlots = 4,
 };
 
 // Formula builder over a SatSolver back-end: named variable groups, constant
@@ -36,12 +46,19 @@ public:
 
     void reset();
     // The id held in standing position k (0..3).
-    ClauseGroup groupId(uint32_t k) const { return clauseGroups[k]; }
+    ClauseGroup groupId(uint32_t k) const {
+        assert(k < StandingSlots);
+        return clauseGroups[k];
+    }
 
     uint32_t addVariableGroup(const char* name, uint32_t size);
     uint32_t addNumberedGroup(const char* prefix, uint32_t size);
     // A positive literal of an auxiliary variable never handed out before.
     Literal freshVariable();
+    // A fresh variable that clauses define as a function of other variables, so
+    // that propagation gives it a value once they have one: the engine never
+    // branches on it.
+    Literal gateVariable();
 
     void addClause(const LiteralList& list, ClauseGroup g);
     void addUnit(Literal a, ClauseGroup g);

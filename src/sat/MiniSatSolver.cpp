@@ -24,34 +24,28 @@ MiniSatSolver::MiniSatSolver() : engine(newEngine()) {}
 
 MiniSatSolver::~MiniSatSolver() { delete engine; }
 
-void MiniSatSolver::createEngineVariable(int variable) try {
-    StoredVar& v = variables[variable - 1];
-    Minisat::Var x = engine->newVar(l_Undef, !(v.flags & FlagNoDecision));
-    engine->setFrozen(x, (v.flags & FlagFrozen) != 0);
-    v.engineVariable = x + 1;
+void MiniSatSolver::replaceEngine() {
+    delete engine;
+    engine = newEngine();
+    engineSimplified = false;
+}
+
+int MiniSatSolver::addEngineVariable(bool decision, bool frozen) try {
+    Minisat::Var x = engine->newVar(l_Undef, decision);
+    engine->setFrozen(x, frozen);
+    return x + 1;
 } ENGINE_OUT_OF_MEMORY
 
-void MiniSatSolver::setFrozen(int variable, bool frozen) {
-    ClauseStoreSolver::setFrozen(variable, frozen);
-    int x = variables[variable - 1].engineVariable;
-    if (x) engine->setFrozen(x - 1, frozen);
-}
-
-void MiniSatSolver::addClause(unsigned n, const int* literals, int group) {
-    for (unsigned i = 0; i < n; i++) {
-        int v = literals[i] >> 1;
-        if (!variables[v - 1].engineVariable) createEngineVariable(v);
-    }
-    ClauseStoreSolver::addClause(n, literals, group);
-    if (n >= 2) addEngineClause(n, literals);
-}
+void MiniSatSolver::setEngineFrozen(int engineVariable, bool frozen) { engine->setFrozen(engineVariable - 1, frozen); }
 
 void MiniSatSolver::addEngineClause(unsigned n, const int* literals) try {
     auto engineLiteral = [this](int literal) {
         return mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1);
     };
     // A false answer means the engine found its formula contradictory; it remembers that.
-    if (n == 2) {
+    if (n == 1) {
+        engine->addClause(engineLiteral(literals[0]));
+    } else if (n == 2) {
         engine->addClause(engineLiteral(literals[0]), engineLiteral(literals[1]));
     } else if (n == 3) {
         engine->addClause(engineLiteral(literals[0]), engineLiteral(literals[1]),
@@ -66,14 +60,12 @@ void MiniSatSolver::addEngineClause(unsigned n, const int* literals) try {
 
 SolveResult MiniSatSolver::solve() try {
     if (emptyClauses.count > 0) return SolveUnsatisfiable;
-
-    if (!collectUnitLiterals(units)) return SolveUnsatisfiable;
-    uint32_t kept = units.count;
+    if (!collectAssumptions(units)) return SolveUnsatisfiable;
 
     Minisat::vec<Lit> assumptions;
-    assumptions.capacity(static_cast<int>(kept));
-    for (uint32_t i = 0; i < kept; i++)
-        assumptions.push(mkLit(variables[(units[i] >> 1) - 1].engineVariable - 1, units[i] & 1));
+    assumptions.capacity(static_cast<int>(units.count));
+    for (int literal : units)
+        assumptions.push(mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1));
 
     // Each engine preprocesses its formula once, at its first solve. Preprocessing
     // again at every solve of an enumeration would rescan, for every new blocking
@@ -92,33 +84,4 @@ int MiniSatSolver::value(int variable) {
     if (v == l_True) return 1;
     if (v == l_False) return 0;
     return -1;
-}
-
-void MiniSatSolver::deleteGroup(int group) {
-    bool hadLongClauses = groupHasLongClauses(group);
-    ClauseStoreSolver::deleteGroup(group);
-    if (hadLongClauses) rebuildEngine();
-}
-
-void MiniSatSolver::rebuildEngine() {
-    delete engine;
-    engine = newEngine();
-    engineSimplified = false;
-    rebuilds++;
-    for (uint32_t i = 0; i < variables.count; i++) {
-        variables[i].engineVariable = 0;
-        if (variables[i].occurrences > 0) createEngineVariable(static_cast<int>(i + 1));
-    }
-    for (unsigned h = firstClause(); h; h = nextClause(h)) {
-        unsigned n = 0;
-        const int* literals = clauseLiterals(h, &n);
-        if (n >= 2) addEngineClause(n, literals);
-    }
-}
-
-void MiniSatSolver::reset() {
-    delete engine;
-    engine = newEngine();
-    engineSimplified = false;
-    ClauseStoreSolver::reset();
 }

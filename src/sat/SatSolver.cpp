@@ -7,8 +7,8 @@ SatSolver::~SatSolver() {}
 
 SatSolver* createSatSolver(unsigned number) {
     switch (number) {
-    case 1: return new MiniSatSolver();
-    case 2: return new CadicalSolver();
+    case SolverMiniSat: return new MiniSatSolver();
+    case SolverCadical: return new CadicalSolver();
     default: return nullptr;
     }
 }

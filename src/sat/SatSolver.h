@@ -23,6 +23,11 @@ public:
     virtual void setFrozen(int variable, bool frozen) = 0;
     // A free group id, or -1 when none is left.
     virtual int allocateGroup() = 0;
+    // The group is seldom deleted: its unit clauses may go into the engine like
+    // longer ones, which then makes deleting it cost an engine rebuild. Other
+    // groups' unit clauses are assumptions of each solve. The mark ends with the
+    // group's id.
+    virtual void markLasting(int group) = 0;
     // Removes every clause of the group and frees its id.
     virtual void deleteGroup(int group) = 0;
     // Adds a copy of the clause to the group.
@@ -43,7 +48,13 @@ public:
     virtual unsigned numLiterals() = 0;
 };
 
-// 1: MiniSat simplifying solver; 2: CaDiCaL. Any other number gives null.
+// Solver numbers of createSatSolver.
+enum : unsigned {
+    SolverMiniSat = 1,  // MiniSat's simplifying solver
+    SolverCadical = 2,
+};
+
+// A new back-end for SolverMiniSat or SolverCadical; any other number gives null.
 SatSolver* createSatSolver(unsigned number);
 
 #endif

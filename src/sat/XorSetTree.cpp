@@ -39,7 +39,7 @@ Literal XorSetTree::xorLiteral(const LiteralList& list) {
             result = entries[found->second].variable;
             delete set;
         } else {
-            result = instance->freshVariable();
+            result = instance->gateVariable();  // tied to its node's gate by emitClauses
             lookup.emplace(set, entries.count);
             entries.append(Entry{set, result});
         }

@@ -1,9 +1,16 @@
 #include "unfold/EventSet.h"
 
+#include <algorithm>
+
 uint32_t EventSet::count() const {
     uint32_t n = 0;
     for (uint64_t w : bits) n += static_cast<uint32_t>(__builtin_popcountll(w));
     return n;
+}
+
+bool EventSet::contains(uint32_t i) const {
+    auto at = std::lower_bound(words.begin(), words.end(), i >> 6);
+    return at != words.end() && *at == i >> 6 && ((bits[at - words.begin()] >> (i & 63)) & 1);
 }
 
 void EventSet::appendLarger(uint32_t i) {

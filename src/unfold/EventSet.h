@@ -19,6 +19,7 @@ public:
         bits.swap(other.bits);
     }
     uint32_t count() const;
+    bool contains(uint32_t i) const;
     // i must exceed every member.
     void appendLarger(uint32_t i);
     void unite(const EventSet& other);

@@ -12,13 +12,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "model/Labels.h"
 #include "report/Format.h"
 
 namespace {
 
-enum SignalKind { Input, Output, Internal, Dummy };
-const char TypeLetter[] = {'i', 'O', 'I', 'd'};
-const char* const KindName[] = {"input", "output", "internal", "dummy"};
 
 struct Line {
     uint32_t number;
@@ -79,7 +77,7 @@ private:
     std::vector<Diagnostic>& messages;
     bool failed = false;
 
-    std::map<std::string, SignalKind> signals;
+    std::map<std::string, SignalType> signals;
     std::unordered_map<std::string, NodeRef> nodes;  // by the name written in the file
     std::vector<std::string> transitionWords;        // as written, for implicit place names
     std::vector<std::string> explicitPlaces;
@@ -190,19 +188,19 @@ bool GParser::parse(const std::string& text) {
 
 void GParser::declare(const Line& line) {
     const std::string& head = line.words[0];
-    SignalKind kind;
-    if (head == ".inputs") kind = Input;
-    else if (head == ".outputs") kind = Output;
-    else if (head == ".internal") kind = Internal;
-    else if (head == ".dummy") kind = Dummy;
+    SignalType kind;
+    if (head == ".inputs") kind = SignalInput;
+    else if (head == ".outputs") kind = SignalOutput;
+    else if (head == ".internal") kind = SignalInternal;
+    else if (head == ".dummy") kind = SignalDummy;
     else return;
     for (size_t i = 1; i < line.words.size(); i++) {
         const std::string& name = line.words[i];
         auto found = signals.find(name);
         if (found == signals.end()) signals[name] = kind;
         else if (found->second != kind)
-            report(true, line.number, "%s is declared as %s and as %s", name.c_str(), KindName[found->second],
-                   KindName[kind]);
+            report(true, line.number, "%s is declared as %s and as %s", name.c_str(), signalTypeName(found->second),
+                   signalTypeName(kind));
     }
 }
 
@@ -221,8 +219,8 @@ void GParser::readArcs(const Line& line) {
 
 // A transition is "sig+", "sig-" or a dummy name, each with an optional
 // instance suffix "/N"; any other word is an explicit place. A toggle "sig~"
-// is refused: its edge depends on the signal's value, which the net does not
-// hold, so no sign could be given to its events.
+// of a declared signal is refused: its edge depends on the signal's value,
+// which the net does not hold, so no sign could be given to its events.
 bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     auto known = nodes.find(word);
     if (known != nodes.end()) {
@@ -236,8 +234,9 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     size_t slash = word.rfind('/');
     std::string base = slash != std::string::npos && allDigits(word, slash + 1) ? word.substr(0, slash) : word;
     char last = base.empty() ? 0 : base.back();
-    SignalKind kind;
-    if (last == '+' || last == '-' || last == '~') {
+    SignalType kind;
+    bool toggle = last == '~' && signals.count(base.substr(0, base.size() - 1));
+    if (last == '+' || last == '-' || toggle) {
         std::string signal = base.substr(0, base.size() - 1);
         auto found = signals.find(signal);
         if (signal.empty()) {
@@ -250,10 +249,10 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
         }
         kind = found->second;
         // Kept as a node all the same, so that later lines do not repeat the error.
-        if (last == '~')
+        if (toggle)
             report(true, line, "toggle transition %s is not supported: write each edge as %s+ or %s-", word.c_str(),
                    signal.c_str(), signal.c_str());
-        if (kind == Dummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
+        else if (kind == SignalDummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
     } else {
         auto found = signals.find(base);
         if (found == signals.end()) {
@@ -263,13 +262,13 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
             return true;
         }
         kind = found->second;
-        if (kind != Dummy)  // kept as a node as well
+        if (kind != SignalDummy)  // kept as a node as well
             report(true, line, "transition %s has no sign: write %s+ or %s- for an edge of %s signal %s, or declare %s "
-                   "with .dummy", word.c_str(), base.c_str(), base.c_str(), KindName[kind], base.c_str(), base.c_str());
+                   "with .dummy", word.c_str(), base.c_str(), base.c_str(), signalTypeName(kind), base.c_str(), base.c_str());
     }
     ref = {NodeRef::Transition, static_cast<uint32_t>(transitionWords.size())};
     transitionWords.push_back(word);
-    net.transitions.push_back(std::string(1, TypeLetter[kind]) + "." + word);
+    net.transitions.push_back(std::string(1, signalTypeLetter(kind)) + "." + word);
     preset.emplace_back();
     postset.emplace_back();
     nodes[word] = ref;

@@ -4,11 +4,9 @@
 
 #include "report/Messages.h"
 #include "unfold/GReader.h"
-#include "unfold/PrefixImage.h"
 #include "unfold/Unfolder.h"
 
 bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, const UnfoldOptions& options) {
-    (void)options;  // the event limit is not yet checked by the unfolder
     StgNet net;
     std::vector<Diagnostic> messages;
     readGFile(path, net, messages);
@@ -17,16 +15,14 @@ bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& sum
         else reportWarning("%s", m.text.c_str());
     }
     if (ErrorLevel >= 2) return false;
-    Unfolding unfolding;
     std::string problem;
-    if (!unfold(net, unfolding, problem)) {
+    if (!unfold(net, prefix, problem, options.maxEvents)) {
         reportError("%s: %s", path, problem.c_str());
         return false;
     }
-    prefix = describePrefix(net, unfolding);
-    summary.conditions = unfolding.conditions.size();
-    summary.events = unfolding.events.size();
-    summary.cutOffs = unfolding.cutOffCount;
+    summary.conditions = prefix.conditions.size();
+    summary.events = prefix.eventLabels.size();
+    summary.cutOffs = static_cast<unsigned>(prefix.cutOffs.size());
     return true;
 }
 

@@ -1,20 +1,21 @@
 #ifndef VEXIL_UNFOLD_UNFOLDFILE_H
 #define VEXIL_UNFOLD_UNFOLDFILE_H
 
+#include <cstddef>
 #include <string>
 
 #include "model/PrefixWriter.h"
+
+// How far the unfolder may go.
+struct UnfoldOptions {
+    size_t maxEvents = 0;  // a larger prefix is an error; 0: no limit
+};
 
 // Size of an unfolded prefix, for the summary line.
 struct UnfoldSummary {
     size_t conditions = 0;
     size_t events = 0;
     unsigned cutOffs = 0;
-};
-
-// How far the unfolder may go.
-struct UnfoldOptions {
-    size_t maxEvents = 0;  // 0: no limit
 };
 
 // Reads the STG in the .g file at path and computes its complete prefix.

@@ -1,17 +1,23 @@
 #include "unfold/Unfolder.h"
 
 #include <algorithm>
+#include <deque>
+#include <new>
 #include <queue>
+#include <stdexcept>
 #include <unordered_map>
 
-#include "unfold/AdequateOrder.h"
-#include "unfold/CoRelation.h"
-#include "unfold/EventSet.h"
 #include "report/Format.h"
+#include "report/Messages.h"
+#include "unfold/AdequateOrder.h"
+#include "unfold/EventSet.h"
+#include "unfold/MarkSet.h"
+#include "unfold/PastUnion.h"
 
 namespace {
 
 const uint32_t NoIndex = UINT32_MAX;
+const uint32_t Several = UINT32_MAX;
 
 // An event that may be added: its preset is a co-set of extendable
 // conditions. Carries what the order and the cut-off test need of its local
@@ -32,9 +38,14 @@ struct LaterExtension {
     bool operator()(Extension* a, Extension* b) const;
 };
 
+// Indices are 0-based inside; the description gets the file's 1-based ones.
+// Concurrency of conditions is not stored: two conditions are concurrent when
+// neither is consumed in the union of their pasts and that union is free of
+// conflict, and a set is a co-set when its members are pairwise concurrent.
 class Unfolder {
 public:
-    Unfolder(const StgNet& net, Unfolding& prefix) : net(net), prefix(prefix), queue(LaterExtension{this}) {}
+    Unfolder(const StgNet& net, PrefixDescription& prefix, size_t maxEvents, size_t heldBudget)
+        : net(net), prefix(prefix), maxEvents(maxEvents), heldBudget(heldBudget), queue(LaterExtension{this}) {}
     ~Unfolder() {
         for (; !queue.empty(); queue.pop()) delete queue.top();
     }
@@ -43,41 +54,79 @@ public:
 
 private:
     const StgNet& net;
-    Unfolding& prefix;
+    PrefixDescription& prefix;
+    size_t maxEvents;
+    size_t heldBudget;  // local configurations beyond it are dropped, oldest first
     std::vector<std::vector<uint32_t>> consumers;  // per place: the transitions it feeds
     std::vector<uint64_t> placeHash;               // a random word per place
     std::vector<uint64_t> transitionHash;          // how firing changes the marking hash
-    std::vector<uint32_t> level;                   // per event: its Foata level
-    std::vector<EventSet> localConfiguration;      // per event, itself included; empty for cut-offs
+    // Per event.
+    std::vector<uint32_t> level;                   // Foata level
+    std::vector<uint32_t> sizeOf;                  // of the local configuration
+    std::vector<uint32_t> presetStart;             // preset of e: presetList[presetStart[e] .. presetStart[e + 1])
+    std::vector<uint32_t> presetList;
+    // Local configurations (the event included) of non-cut-off events, held
+    // for the newest ones and rebuilt on demand.
+    std::vector<EventSet> configuration;
+    std::vector<ParikhVector> parikhOfEvent;
+    std::vector<uint32_t> heldSerial;              // 0 when not held
+    std::deque<std::pair<uint32_t, uint32_t>> heldOrder;  // (event, serial), oldest first
+    uint32_t serials = 0;
+    uint64_t heldUnits = 0;
+    MarkSet conflicting;                           // events sharing a preset condition with another
     // Only conditions that may be extended, the initial cut and the postsets
-    // of non-cut-off events, get a co index; live[p] lists those of place p.
-    CoRelation co;
-    std::vector<uint32_t> coIndex;                 // per condition, NoIndex if none
-    std::vector<uint32_t> conditionAt;             // per co index; ascending like the co indices
-    std::vector<std::vector<uint32_t>> live;       // per place: co indices, ascending
+    // of non-cut-off events, are live; live[p] lists those of place p, ascending.
+    std::vector<std::vector<uint32_t>> live;
+    // Per condition: 1 + its consumer, 0 for none, Several when the
+    // description's list must be read; kept apart for a cache-friendly scan.
+    std::vector<uint32_t> consumer;
+    // Per live condition: every older live condition of its place lies in its
+    // past. A scan of live[p] from the newest down stops at such a condition
+    // whose producer is in the co-set's past: the older ones are consumed there.
+    std::vector<uint8_t> afterOlder;
     std::priority_queue<Extension*, std::vector<Extension*>, LaterExtension> queue;
     std::unordered_multimap<uint64_t, uint32_t> eventOfHash;  // non-cut-off events by marking hash
     std::string failure;
+    // The co-set being built: the union of its members' pasts and the events
+    // that consume a member.
+    PastUnion pastOfSet;
+    MarkSet consumerOfSet;
     // Scratch space, all zero between uses.
     std::vector<uint32_t> countOf;                 // per transition
     std::vector<int64_t> tokenChange;              // per place
     std::vector<uint32_t> touched;
+    std::vector<uint32_t> visited;                 // per event: the walk that saw it last
+    uint32_t walks = 0;
     // Search state of findExtensions.
-    std::vector<std::vector<uint32_t>> candidates;
+    std::vector<std::vector<uint32_t>> candidates;  // the first `places` are in use
+    size_t places = 0;
     std::vector<uint32_t> chosen;
+    size_t newest = 0;                             // position of the new condition in the preset
 
-    void addConditions(uint32_t producer, const std::vector<uint32_t>& places, std::vector<uint32_t>& created);
-    void makeLive(const std::vector<uint32_t>& conditions, const std::vector<uint64_t>& row);
-    bool concurrentWithAll(uint32_t index, const std::vector<uint32_t>& conditions) const;
-    bool checkSecondToken(uint32_t transition, const std::vector<uint32_t>& preset);
+    uint32_t producerOf(uint32_t c) const { return prefix.conditions[c].producer - 1; }  // NoIndex for none
+    const std::vector<uint32_t>& consumersOf(uint32_t c) const { return prefix.conditions[c].consumers; }
+    const EventSet& configurationOf(uint32_t e);
+    const ParikhVector& parikhOf(uint32_t e);
+    void hold(uint32_t e);
+    void rebuild(uint32_t e);
+    void dropOldConfigurations();
+    bool fits(uint32_t c);
+    void join(uint32_t c);
+    void clearSet();
+    bool checkSecondToken(const Extension& x);
     void notSafe(uint32_t transition, uint32_t place);
-    void findExtensions(uint32_t index);
+    void findExtensions(uint32_t condition);
     void choose(uint32_t transition, size_t j);
     void queueExtension(uint32_t transition);
-    void parikhOf(const EventSet& events, uint32_t extra, ParikhVector& parikh);
+    void parikhOfSet(const EventSet& events, uint32_t extra, ParikhVector& parikh);
     void fillFoata(Extension& x);
     bool sameMarking(const ParikhVector& a, const ParikhVector& b);
-    void findCorrespondent(const Extension& x, PrefixEvent& event);
+    void findCorrespondent(const Extension& x, bool& cutOff, uint32_t& correspondent);
+    void addConditions(uint32_t producer, const std::vector<uint32_t>& places);
+    void makeLive(uint32_t c);
+    bool endsScan(uint32_t d) const {
+        return afterOlder[d] && producerOf(d) != NoIndex && pastOfSet.contains(producerOf(d));
+    }
     bool addEvent(Extension& x);
 };
 
@@ -91,32 +140,102 @@ int Unfolder::compare(Extension& a, Extension& b) {
     return compareFoata(a.key, b.key);
 }
 
-void Unfolder::addConditions(uint32_t producer, const std::vector<uint32_t>& places, std::vector<uint32_t>& created) {
-    for (uint32_t p : places) {
-        PrefixCondition c;
-        c.place = p;
-        c.producer = producer;
-        created.push_back(static_cast<uint32_t>(prefix.conditions.size()));
-        prefix.conditions.push_back(c);
-        coIndex.push_back(NoIndex);
+const EventSet& Unfolder::configurationOf(uint32_t e) {
+    if (!heldSerial[e]) rebuild(e);
+    return configuration[e];
+}
+
+const ParikhVector& Unfolder::parikhOf(uint32_t e) {
+    if (!heldSerial[e]) rebuild(e);
+    return parikhOfEvent[e];
+}
+
+void Unfolder::hold(uint32_t e) {
+    heldSerial[e] = ++serials;
+    heldOrder.emplace_back(e, serials);
+    heldUnits += configuration[e].words.size() * 3 / 2 + parikhOfEvent[e].size() + 8;
+}
+
+// The local configuration of e from the prefix itself: a walk back through
+// the producers of the presets.
+void Unfolder::rebuild(uint32_t e) {
+    if (++walks == 0) {
+        std::fill(visited.begin(), visited.end(), 0);
+        walks = 1;
+    }
+    std::vector<uint32_t> stack{e}, members;
+    visited[e] = walks;
+    while (!stack.empty()) {
+        uint32_t f = stack.back();
+        stack.pop_back();
+        members.push_back(f);
+        for (uint32_t k = presetStart[f]; k < presetStart[f + 1]; k++) {
+            uint32_t g = producerOf(presetList[k]);
+            if (g != NoIndex && visited[g] != walks) {
+                visited[g] = walks;
+                stack.push_back(g);
+            }
+        }
+    }
+    std::sort(members.begin(), members.end());
+    EventSet& set = configuration[e];
+    set = EventSet();
+    for (uint32_t f : members) set.appendLarger(f);
+    parikhOfSet(set, NoIndex, parikhOfEvent[e]);
+    hold(e);
+}
+
+// Only here are configurations dropped, so references taken while one event
+// is added stay valid.
+void Unfolder::dropOldConfigurations() {
+    while (heldUnits > heldBudget && !heldOrder.empty()) {
+        std::pair<uint32_t, uint32_t> oldest = heldOrder.front();
+        heldOrder.pop_front();
+        uint32_t e = oldest.first;
+        if (heldSerial[e] != oldest.second) continue;  // held again later
+        heldUnits -= configuration[e].words.size() * 3 / 2 + parikhOfEvent[e].size() + 8;
+        heldSerial[e] = 0;
+        EventSet().swap(configuration[e]);
+        ParikhVector().swap(parikhOfEvent[e]);
     }
 }
 
-// The conditions, created together, become extendable: concurrent with each
-// other and with the members of the row.
-void Unfolder::makeLive(const std::vector<uint32_t>& conditions, const std::vector<uint64_t>& row) {
-    uint32_t first = co.addGroup(static_cast<uint32_t>(conditions.size()), row);
-    for (size_t k = 0; k < conditions.size(); k++) {
-        coIndex[conditions[k]] = first + static_cast<uint32_t>(k);
-        conditionAt.push_back(conditions[k]);
-        live[prefix.conditions[conditions[k]].place].push_back(first + static_cast<uint32_t>(k));
+// Whether condition c is concurrent with every member of the co-set being
+// built: c is not consumed in the set's past, no member is consumed in c's
+// past, and the two pasts hold no pair of events that consume one condition.
+bool Unfolder::fits(uint32_t c) {
+    if (consumer[c] == Several) {
+        for (uint32_t g : consumersOf(c))
+            if (pastOfSet.contains(g - 1)) return false;
+    } else if (consumer[c] && pastOfSet.contains(consumer[c] - 1)) {
+        return false;
     }
-}
-
-bool Unfolder::concurrentWithAll(uint32_t index, const std::vector<uint32_t>& conditions) const {
-    for (uint32_t b : conditions)
-        if (!co.test(index, coIndex[b])) return false;
+    uint32_t f = producerOf(c);
+    if (f == NoIndex || (consumerOfSet.empty() && conflicting.empty())) return true;
+    const EventSet& past = configurationOf(f);
+    for (size_t k = 0; k < past.words.size(); k++) {
+        uint32_t w = past.words[k];
+        if (past.bits[k] & consumerOfSet.word(w)) return false;
+        for (uint64_t m = past.bits[k] & conflicting.word(w); m; m &= m - 1) {
+            uint32_t h = (w << 6) + __builtin_ctzll(m);
+            if (pastOfSet.contains(h)) continue;
+            for (uint32_t i = presetStart[h]; i < presetStart[h + 1]; i++)
+                for (uint32_t g : consumersOf(presetList[i]))
+                    if (g - 1 != h && pastOfSet.contains(g - 1)) return false;
+        }
+    }
     return true;
+}
+
+void Unfolder::join(uint32_t c) {
+    uint32_t f = producerOf(c);
+    if (f != NoIndex) pastOfSet.join(configurationOf(f));
+    for (uint32_t g : consumersOf(c)) consumerOfSet.set(g - 1);
+}
+
+void Unfolder::clearSet() {
+    pastOfSet.clear();
+    consumerOfSet.undoTo(0);
 }
 
 // An extendable condition of a place in the transition's postset that is
@@ -125,13 +244,26 @@ bool Unfolder::concurrentWithAll(uint32_t index, const std::vector<uint32_t>& co
 // holds no cut-off, since the future of a cut-off repeats, sooner in the
 // order, after its correspondent; so the event that completes it is added
 // while the other token's condition is extendable.
-bool Unfolder::checkSecondToken(uint32_t transition, const std::vector<uint32_t>& preset) {
-    for (uint32_t p : net.postset[transition])
-        for (uint32_t d : live[p])
-            if (concurrentWithAll(d, preset)) {
+bool Unfolder::checkSecondToken(const Extension& x) {
+    uint32_t transition = x.transition;
+    const std::vector<uint32_t>& preset = x.preset;
+    clearSet();
+    pastOfSet.join(x.past);  // the union of the preset's pasts
+    for (uint32_t b : preset)
+        for (uint32_t g : consumersOf(b)) consumerOfSet.set(g - 1);
+    for (uint32_t p : net.postset[transition]) {
+        const std::vector<uint32_t>& list = live[p];
+        for (size_t i = list.size(); i-- > 0;) {
+            uint32_t d = list[i];
+            if (!std::binary_search(preset.begin(), preset.end(), d) && fits(d)) {
+                clearSet();
                 notSafe(transition, p);
                 return false;
             }
+            if (endsScan(d)) break;
+        }
+    }
+    clearSet();
     return true;
 }
 
@@ -140,52 +272,73 @@ void Unfolder::notSafe(uint32_t transition, uint32_t place) {
                     net.transitions[transition].c_str(), net.places[place].c_str());
 }
 
-// Every extension whose preset has the new condition at this co index as its
-// newest member, so that each is found exactly once.
-void Unfolder::findExtensions(uint32_t index) {
-    uint32_t place = prefix.conditions[conditionAt[index]].place;
+// Every extension whose preset has the new condition as its newest member, so
+// that each is found exactly once.
+void Unfolder::findExtensions(uint32_t condition) {
+    uint32_t place = prefix.conditions[condition].place - 1;
+    clearSet();
+    bool joined = false;
     for (uint32_t t : consumers[place]) {
         const std::vector<uint32_t>& pre = net.preset[t];
-        candidates.assign(pre.size(), std::vector<uint32_t>());
+        if (candidates.size() < pre.size()) candidates.resize(pre.size());
+        places = pre.size();
+        if (pre.size() > 1 && !joined) {
+            join(condition);
+            joined = true;
+        }
         bool possible = true;
         for (size_t j = 0; j < pre.size() && possible; j++) {
+            candidates[j].clear();
             if (pre[j] == place) {
-                candidates[j].push_back(index);
+                candidates[j].push_back(condition);
+                newest = j;
                 continue;
             }
-            for (uint32_t d : live[pre[j]]) {
-                if (d >= index) break;
-                if (co.test(index, d)) candidates[j].push_back(d);
+            const std::vector<uint32_t>& list = live[pre[j]];
+            size_t i = std::lower_bound(list.begin(), list.end(), condition) - list.begin();
+            while (i-- > 0) {
+                if (fits(list[i])) candidates[j].push_back(list[i]);
+                if (endsScan(list[i])) break;
             }
+            std::reverse(candidates[j].begin(), candidates[j].end());
             possible = !candidates[j].empty();
         }
-        if (!possible) continue;
-        chosen.clear();
-        choose(t, 0);
+        if (possible) {
+            chosen.clear();
+            choose(t, 0);
+        }
     }
+    clearSet();
 }
 
+// The co-set being built holds the new condition and the chosen ones, all
+// but a last one.
 void Unfolder::choose(uint32_t transition, size_t j) {
-    if (j == candidates.size()) {
+    if (j == places) {
         queueExtension(transition);
         return;
     }
     for (uint32_t d : candidates[j]) {
-        bool fits = true;
-        for (size_t k = 0; k < chosen.size() && fits; k++) fits = co.test(chosen[k], d);
-        if (!fits) continue;
+        PastUnion::Point pastPoint = pastOfSet.point();
+        size_t consumerPoint = consumerOfSet.point();
+        if (j != newest) {
+            if (!fits(d)) continue;
+            if (j + 1 < places) join(d);  // the last one need not be
+        }
         chosen.push_back(d);
         choose(transition, j + 1);
         chosen.pop_back();
+        pastOfSet.undoTo(pastPoint);
+        consumerOfSet.undoTo(consumerPoint);
     }
 }
 
 // The Parikh vector of the events, plus one occurrence of `extra` unless it is NoIndex.
-void Unfolder::parikhOf(const EventSet& events, uint32_t extra, ParikhVector& parikh) {
+void Unfolder::parikhOfSet(const EventSet& events, uint32_t extra, ParikhVector& parikh) {
     auto count = [this](uint32_t t) {
         if (!countOf[t]++) touched.push_back(t);
     };
-    events.forEach([&](uint32_t e) { count(prefix.events[e].transition); });
+    events.forEach([&](uint32_t e) { count(prefix.eventLabels[e] - 1); });
     if (extra != NoIndex) count(extra);
     if (touched.size() * 8 < countOf.size()) {
         std::sort(touched.begin(), touched.end());
@@ -207,26 +360,64 @@ void Unfolder::fillFoata(Extension& x) {
     std::vector<EventSet> levels(x.level);
     x.past.forEach([&](uint32_t e) { levels[level[e] - 1].appendLarger(e); });
     x.key.foata.resize(x.level);
-    for (uint32_t i = 0; i + 1 < x.level; i++) parikhOf(levels[i], NoIndex, x.key.foata[i]);
+    for (uint32_t i = 0; i + 1 < x.level; i++) parikhOfSet(levels[i], NoIndex, x.key.foata[i]);
     x.key.foata[x.level - 1].push_back(TransitionCount{x.transition, 1});
 }
 
-// Queues the extension by the chosen co indices. Its local configuration is
-// the union of those of the preset's producers.
+// Queues the extension of the chosen conditions. Its past is the union of
+// the producers' local configurations; its Parikh vector is that of the
+// largest one plus the events the others add.
 void Unfolder::queueExtension(uint32_t transition) {
     Extension* x = new Extension;
     x->transition = transition;
-    for (uint32_t d : chosen) x->preset.push_back(conditionAt[d]);
+    x->preset = chosen;
     std::sort(x->preset.begin(), x->preset.end());
+    uint32_t base = NoIndex;
     for (uint32_t b : x->preset) {
-        uint32_t f = prefix.conditions[b].producer;
-        if (!f) continue;
-        x->level = std::max(x->level, level[f - 1]);
-        x->past.unite(localConfiguration[f - 1]);
+        uint32_t f = producerOf(b);
+        if (f == NoIndex) continue;
+        x->level = std::max(x->level, level[f]);
+        if (base == NoIndex || sizeOf[f] > sizeOf[base]) base = f;
+    }
+    if (base != NoIndex) x->past = configurationOf(base);
+    for (uint32_t b : x->preset) {
+        uint32_t f = producerOf(b);
+        if (f != NoIndex && f != base) x->past.unite(configurationOf(f));
     }
     x->level++;
-    x->key.size = x->past.count() + 1;
-    parikhOf(x->past, transition, x->key.parikh);
+    x->key.size = 1;
+    auto count = [this](uint32_t t, uint32_t n) {
+        if (!countOf[t]) touched.push_back(t);
+        countOf[t] += n;
+    };
+    count(transition, 1);
+    if (base != NoIndex) {
+        x->key.size += sizeOf[base];
+        for (const TransitionCount& tc : parikhOf(base)) count(tc.transition, tc.count);
+        const EventSet& had = configurationOf(base);
+        size_t i = 0;
+        for (size_t k = 0; k < x->past.words.size(); k++) {
+            uint32_t w = x->past.words[k];
+            while (i < had.words.size() && had.words[i] < w) i++;
+            uint64_t extra = x->past.bits[k] & ~(i < had.words.size() && had.words[i] == w ? had.bits[i] : 0);
+            for (; extra; extra &= extra - 1) {
+                count(prefix.eventLabels[(w << 6) + __builtin_ctzll(extra)] - 1, 1);
+                x->key.size++;
+            }
+        }
+    }
+    if (touched.size() * 8 < countOf.size()) {
+        std::sort(touched.begin(), touched.end());
+    } else {
+        touched.clear();
+        for (uint32_t t = 0; t < countOf.size(); t++)
+            if (countOf[t]) touched.push_back(t);
+    }
+    for (uint32_t t : touched) {
+        x->key.parikh.push_back(TransitionCount{t, countOf[t]});
+        countOf[t] = 0;
+    }
+    touched.clear();
     for (const TransitionCount& tc : x->key.parikh) x->markingHash += tc.count * transitionHash[tc.transition];
     queue.push(x);
 }
@@ -258,48 +449,92 @@ bool Unfolder::sameMarking(const ParikhVector& a, const ParikhVector& b) {
 
 // A cut-off has the final marking of the initial configuration or of an earlier,
 // hence smaller, event; only the first event of each marking is kept.
-void Unfolder::findCorrespondent(const Extension& x, PrefixEvent& event) {
+void Unfolder::findCorrespondent(const Extension& x, bool& cutOff, uint32_t& correspondent) {
     if (x.markingHash == 0 && sameMarking(x.key.parikh, ParikhVector())) {
-        event.cutOff = true;
+        cutOff = true;
         return;
     }
     auto range = eventOfHash.equal_range(x.markingHash);
-    ParikhVector other;
     for (auto it = range.first; it != range.second; ++it) {
-        parikhOf(localConfiguration[it->second], NoIndex, other);
-        if (sameMarking(x.key.parikh, other)) {
-            event.cutOff = true;
-            event.correspondent = it->second + 1;
+        if (sameMarking(x.key.parikh, parikhOf(it->second))) {
+            cutOff = true;
+            correspondent = it->second + 1;
             return;
         }
     }
 }
 
+void Unfolder::addConditions(uint32_t producer, const std::vector<uint32_t>& places) {
+    for (uint32_t p : places) {
+        PrefixDescription::ConditionRecord c;
+        c.place = p + 1;
+        c.producer = producer;
+        prefix.conditions.push_back(c);
+        consumer.push_back(0);
+        afterOlder.push_back(0);
+    }
+}
+
+void Unfolder::makeLive(uint32_t c) {
+    std::vector<uint32_t>& list = live[prefix.conditions[c].place - 1];
+    bool after = list.empty();
+    uint32_t f = producerOf(c);
+    if (!after && afterOlder[list.back()] && f != NoIndex) {
+        const EventSet& past = configurationOf(f);
+        for (uint32_t g : consumersOf(list.back())) after = after || past.contains(g - 1);
+    }
+    afterOlder[c] = after;
+    list.push_back(c);
+}
+
 bool Unfolder::addEvent(Extension& x) {
-    if (!checkSecondToken(x.transition, x.preset)) return false;
-    uint32_t e = static_cast<uint32_t>(prefix.events.size());
-    PrefixEvent event;
-    event.transition = x.transition;
-    event.preset = x.preset;
-    findCorrespondent(x, event);
-    addConditions(e + 1, net.postset[x.transition], event.postset);
-    for (uint32_t b : x.preset) prefix.conditions[b].consumers.push_back(e);
-    prefix.events.push_back(event);
+    dropOldConfigurations();
+    if (!checkSecondToken(x)) return false;
+    if (maxEvents && prefix.eventLabels.size() >= maxEvents) {
+        assignFormatted(failure, "the prefix has more than %zu events, the limit given with --max-events", maxEvents);
+        return false;
+    }
+    uint32_t e = static_cast<uint32_t>(prefix.eventLabels.size());
+    bool cutOff = false;
+    uint32_t correspondent = 0;
+    findCorrespondent(x, cutOff, correspondent);
+    prefix.eventLabels.push_back(x.transition + 1);
     level.push_back(x.level);
-    localConfiguration.emplace_back();
-    if (event.cutOff) {
-        prefix.cutOffCount++;
+    sizeOf.push_back(x.key.size);
+    for (uint32_t b : x.preset) {
+        // A second consumer puts every consumer of the condition in conflict.
+        if (!consumersOf(b).empty()) {
+            conflicting.grow(e + 1);
+            conflicting.set(e);
+            for (uint32_t g : consumersOf(b)) conflicting.set(g - 1);
+        }
+        prefix.conditions[b].consumers.push_back(e + 1);
+        consumer[b] = consumer[b] ? Several : e + 1;
+        presetList.push_back(b);
+    }
+    presetStart.push_back(static_cast<uint32_t>(presetList.size()));
+    uint32_t firstCreated = static_cast<uint32_t>(prefix.conditions.size());
+    addConditions(e + 1, net.postset[x.transition]);
+    uint32_t events = e + 1;
+    pastOfSet.grow(events);
+    consumerOfSet.grow(events);
+    conflicting.grow(events);
+    visited.resize(events, 0);
+    configuration.emplace_back();
+    parikhOfEvent.emplace_back();
+    heldSerial.push_back(0);
+    if (cutOff) {
+        prefix.cutOffs.emplace_back(e + 1, correspondent);
         return true;
     }
     eventOfHash.emplace(x.markingHash, e);
-    localConfiguration[e].swap(x.past);
-    localConfiguration[e].appendLarger(e);
-    std::vector<uint64_t> row;
-    co.copyRow(coIndex[x.preset[0]], row);
-    for (size_t k = 1; k < x.preset.size(); k++) co.intersectRow(coIndex[x.preset[k]], row);
-    const std::vector<uint32_t>& created = prefix.events[e].postset;
-    makeLive(created, row);
-    for (uint32_t c : created) findExtensions(coIndex[c]);
+    configuration[e].swap(x.past);
+    configuration[e].appendLarger(e);
+    parikhOfEvent[e].swap(x.key.parikh);
+    hold(e);
+    uint32_t created = static_cast<uint32_t>(prefix.conditions.size());
+    for (uint32_t c = firstCreated; c < created; c++) makeLive(c);
+    for (uint32_t c = firstCreated; c < created; c++) findExtensions(c);
     return true;
 }
 
@@ -310,6 +545,7 @@ bool Unfolder::run(std::string& problem) {
     live.assign(places, std::vector<uint32_t>());
     countOf.assign(transitions, 0);
     tokenChange.assign(places, 0);
+    presetStart.assign(1, 0);
     uint64_t seed = 0x9e3779b97f4a7c15ull;
     for (uint32_t p = 0; p < places; p++) {
         // splitmix64: a fixed sequence keeps the run deterministic.
@@ -331,10 +567,12 @@ bool Unfolder::run(std::string& problem) {
         for (uint32_t p : net.postset[t]) h += placeHash[p];
         transitionHash.push_back(h);
     }
-    std::vector<uint32_t> initial;
-    addConditions(0, net.initialMarking, initial);
-    makeLive(initial, std::vector<uint64_t>());
-    for (uint32_t c : initial) findExtensions(coIndex[c]);
+    prefix.places = net.places;
+    prefix.transitions = net.transitions;
+    addConditions(0, net.initialMarking);
+    uint32_t initial = static_cast<uint32_t>(prefix.conditions.size());
+    for (uint32_t c = 0; c < initial; c++) makeLive(c);
+    for (uint32_t c = 0; c < initial; c++) findExtensions(c);
     while (!queue.empty()) {
         Extension* x = queue.top();
         queue.pop();
@@ -350,8 +588,16 @@ bool Unfolder::run(std::string& problem) {
 
 }  // namespace
 
-bool unfold(const StgNet& net, Unfolding& prefix, std::string& problem) {
-    prefix = Unfolding();
-    Unfolder unfolder(net, prefix);
-    return unfolder.run(problem);
+bool unfold(const StgNet& net, PrefixDescription& prefix, std::string& problem, size_t maxEvents,
+            size_t heldBudget) {
+    prefix = PrefixDescription();
+    // Growth past what a container can address does not reach the new-handler.
+    try {
+        Unfolder unfolder(net, prefix, maxEvents, heldBudget);
+        return unfolder.run(problem);
+    } catch (const std::bad_alloc&) {
+        onMemoryExhausted();
+    } catch (const std::length_error&) {
+        onMemoryExhausted();
+    }
 }

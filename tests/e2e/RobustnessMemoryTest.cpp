@@ -134,4 +134,28 @@ TEST_F(RobustnessMemory, EveryStageEndsWithMemoryOverflow) {
     }
 }
 
+// Inputs without a size under the same limit as above: memory follows what has
+// been read, not what the counts claim, and the reader stops at the last name.
+TEST_F(RobustnessMemory, InputsWithoutSizeStayWithinWhatWasRead) {
+    struct Case {
+        const char* what;
+        const char* command;  // run by sh with $0 the vexil binary, under the limit
+        int status;
+        const char* err;
+    };
+    const Case cases[] = {
+        {"endless zeros, an empty prefix", "exec \"$0\" /dev/zero", 0,
+         "\nConcurrency relation: |V|=0 |E|=0\nNumber of valid concurrency reductions: 0"},
+        {"a pipe claiming 2^30 events and holding none", "printf '\\0\\0\\0\\0\\0\\0\\0\\100' | exec \"$0\" /dev/stdin",
+         2, "\nError: incorrect syntax of /dev/stdin\n"},
+    };
+    unsigned limit = startupLimit() + 48 * 1024;
+    for (const Case& c : cases) {
+        RunResult r = runProgram("/bin/sh", {"-c", "ulimit -v " + std::to_string(limit) + " && " + c.command, VEXIL_BINARY});
+        EXPECT_EQ(r.status, c.status) << c.what;
+        EXPECT_EQ(r.err, c.err) << c.what;
+        EXPECT_EQ(r.out, "") << c.what;
+    }
+}
+
 }  // namespace

@@ -1,5 +1,15 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "PrefixFixture.h"
 #include "model/Prefix.h"
@@ -172,6 +182,121 @@ TEST(PrefixReaderDeathTest, FourBillionConditionsFailAtOnce) {
     RawFile f;
     f.words({4000000000u, 0});
     expectSyntaxError(f.bytes, "four billion conditions");
+}
+
+// Writes 'head' to fd, then zeros up to 64 MiB if asked, then holds fd open
+// until released (at most 30 s) and closes it. Whether it got to the end of
+// its writing, or closed on its own, before the release tells whether a reader
+// waited for more than the prefix.
+class HeldWriter {
+public:
+    HeldWriter(int fd, std::vector<unsigned char> head, bool zeros)
+        : thread([this, fd, head, zeros] { run(fd, head, zeros); }) {}
+    ~HeldWriter() {
+        release();
+        thread.join();
+    }
+    void release() {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        wake.notify_all();
+    }
+    bool doneBeforeRelease() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return done;
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool released = false, done = false;
+    std::thread thread;
+
+    void run(int fd, std::vector<unsigned char> head, bool zeros) {
+        if (fd < 0) return;
+        bool ok = writeAll(fd, head.data(), head.size());
+        std::vector<unsigned char> chunk(65536, 0);
+        for (size_t total = 0; ok && zeros && total < (64u << 20) && !isReleased(); total += chunk.size())
+            ok = writeAll(fd, chunk.data(), chunk.size());
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!wake.wait_for(lock, std::chrono::seconds(30), [this] { return released; })) done = true;
+            if (ok && zeros && !released) done = true;
+        }
+        close(fd);
+    }
+    bool isReleased() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return released;
+    }
+    static bool writeAll(int fd, const unsigned char* p, size_t n) {
+        while (n > 0) {
+            ssize_t w = write(fd, p, n);
+            if (w <= 0) return false;
+            p += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    }
+};
+
+// Inputs without a size: the reader stops after the last transition name and
+// does not wait for the writer to finish or close.
+TEST(PrefixReader, StreamsAreReadOnlyUpToTheLastName) {
+    struct Case {
+        const char* what;
+        bool fifo;    // a named FIFO opened by path, else a pipe read as a stream
+        bool prefix;  // the toggle file first, else nothing
+        bool zeros;   // then zeros, else the writer just holds the input open
+        uint32_t events, transitions;
+    };
+    const Case cases[] = {
+        {"pipe of zeros", false, false, true, 0, 0},
+        {"pipe with zeros after a whole prefix", false, true, true, 2, 2},
+        {"FIFO held open after a whole prefix", true, true, false, 2, 2},
+        {"FIFO of zeros", true, false, true, 0, 0},
+    };
+    void (*previous)(int) = std::signal(SIGPIPE, SIG_IGN);
+    for (const Case& c : cases) {
+        std::vector<unsigned char> head = c.prefix ? toggleRaw().bytes : std::vector<unsigned char>();
+        Prefix* prefix = nullptr;
+        bool waited;
+        if (c.fifo) {
+            std::string path = testing::TempDir() + "vexil-fifo-" + std::to_string(getpid());
+            unlink(path.c_str());
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+            int writeEnd = -1;
+            std::thread opener([&] { writeEnd = open(path.c_str(), O_WRONLY); });
+            FILE* in = std::fopen(path.c_str(), "rb");  // meets the writer's open
+            opener.join();
+            ASSERT_TRUE(in && writeEnd >= 0) << c.what;
+            {
+                HeldWriter writer(writeEnd, head, c.zeros);
+                prefix = loadPrefixStream(in, path.c_str());
+                waited = writer.doneBeforeRelease();
+                writer.release();
+                std::fclose(in);
+            }
+            unlink(path.c_str());
+        } else {
+            int ends[2];
+            ASSERT_EQ(pipe(ends), 0);
+            FILE* in = fdopen(ends[0], "rb");
+            HeldWriter writer(ends[1], head, c.zeros);
+            prefix = loadPrefixStream(in, "pipe");
+            waited = writer.doneBeforeRelease();
+            writer.release();
+            std::fclose(in);
+        }
+        EXPECT_FALSE(waited) << c.what << ": the reader waited for the writer";
+        EXPECT_EQ(prefix->eventCount(), c.events) << c.what;
+        EXPECT_EQ(prefix->net->transitionCount(), c.transitions) << c.what;
+        if (c.transitions) {
+            EXPECT_STREQ(prefix->net->transition(1)->name(), "i.a-") << c.what;
+        }
+        destroyLoaded(prefix);
+    }
+    std::signal(SIGPIPE, previous);
 }
 
 TEST(PrefixReaderDeathTest, MissingFileCannotBeOpened) {

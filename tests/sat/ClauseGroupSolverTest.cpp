@@ -142,6 +142,42 @@ TYPED_TEST(Store, DeletingALongClauseGroupRebuildsAndForgetsUnusedVariables) {
     EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
 }
 
+TYPED_TEST(Store, UnitsOfALastingGroupGoToTheEngineAndLeaveWithARebuild) {
+    this->solver.markLasting(this->group[0]);
+    this->add({neg(1), neg(2)}, this->group[1]);
+    this->add({pos(1)}, this->group[0]);
+    this->add({pos(2)}, this->group[2]);
+    // The engine holds pos(1) as a clause; only pos(2) is assumed.
+    EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
+    EXPECT_EQ(this->solver.engineSolves(), 1u);
+    this->solver.deleteGroup(this->group[2]);
+    EXPECT_EQ(this->solver.engineRebuilds(), 0u);
+    ASSERT_EQ(this->solver.solve(), SolveSatisfiable);
+    EXPECT_EQ(this->solver.value(1), 1);
+    // Complementary to a unit in the engine: answered by the engine.
+    this->add({neg(1)}, this->group[3]);
+    EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
+    this->solver.deleteGroup(this->group[0]);
+    EXPECT_EQ(this->solver.engineRebuilds(), 1u);
+    ASSERT_EQ(this->solver.solve(), SolveSatisfiable);
+    EXPECT_EQ(this->solver.value(1), 0);
+    // The mark ends with the id: the group allocated again assumes its units.
+    int again = this->solver.allocateGroup();
+    EXPECT_EQ(again, this->group[0]);
+    this->add({pos(2)}, again);
+    this->solver.deleteGroup(again);
+    EXPECT_EQ(this->solver.engineRebuilds(), 1u);
+    // A rebuild passes the lasting units on again.
+    this->solver.markLasting(this->group[1]);
+    this->add({pos(4)}, this->group[1]);
+    int scratch = this->solver.allocateGroup();
+    this->add({pos(3), pos(5)}, scratch);
+    this->solver.deleteGroup(scratch);
+    EXPECT_EQ(this->solver.engineRebuilds(), 2u);
+    this->add({neg(4)}, this->group[3]);
+    EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
+}
+
 TYPED_TEST(Store, ResetForgetsEverything) {
     this->add({pos(1), pos(2)}, this->group[0]);
     this->add({}, this->group[1]);

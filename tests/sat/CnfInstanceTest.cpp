@@ -7,6 +7,7 @@
 #include "CnfTestSupport.h"
 #include "report/Messages.h"
 #include "sat/CnfInstance.h"
+#include "sat/MiniSatSolver.h"
 
 namespace {
 
@@ -109,6 +110,55 @@ TEST_F(Cnf, GatesEqualTheirFunctionOverEveryAssignment) {
         };
         EXPECT_TRUE(definesFunction(cnf, 3, gate, f)) << c.kind << " " << ::testing::PrintToString(c.inputs);
     }
+}
+
+// Gate outputs are never branched on: propagation must still give each the
+// value of its function once the inputs have theirs.
+TEST_F(Cnf, NestedGatesTakeTheirValuesInEveryModel) {
+    for (const char* first : {"a", "-a"}) {
+        cnf.reset();
+        cnf.addVariableGroup("x", 13);
+        ClauseGroup g = cnf.groupId(FormulaSlot);
+        Literal both = cnf.and2(token("a"), token("b"), g);
+        Literal odd = cnf.xor2(both, token("c"), g);
+        Literal either = cnf.orOf(literals({"-a", "d"}), g);
+        LiteralList three;
+        for (Literal x : {odd, either, token("e")}) three.append(x);
+        Literal top = cnf.xorOf(three, g);
+        cnf.addBinary(token(first), token("c"), g);
+        cnf.addBinary(~top, token("e"), g);
+        ASSERT_TRUE(cnf.solve());
+        auto value = [&](const char* name) { return cnf.valueOf(token(name)) == 1; };
+        bool expectBoth = value("a") && value("b");
+        bool expectOdd = expectBoth != value("c");
+        bool expectEither = !value("a") || value("d");
+        EXPECT_EQ(cnf.valueOf(both), expectBoth ? 1 : 0) << first;
+        EXPECT_EQ(cnf.valueOf(odd), expectOdd ? 1 : 0) << first;
+        EXPECT_EQ(cnf.valueOf(either), expectEither ? 1 : 0) << first;
+        EXPECT_EQ(cnf.valueOf(top), (expectOdd != expectEither) != value("e") ? 1 : 0) << first;
+    }
+}
+
+TEST_F(Cnf, RenewingTheQuestionSlotKeepsTheEngine) {
+    auto& backEnd = static_cast<MiniSatSolver&>(cnf.solver());
+    cnf.addBinary(token("-a"), token("-b"), cnf.groupId(FormulaSlot));
+    cnf.addUnit(token("c"), cnf.groupId(FormulaSlot));
+    cnf.addUnit(token("d"), cnf.groupId(BlockingSlot));
+    for (const char* asked : {"a", "b", "-c", "-d"}) {
+        cnf.renewGroup(cnf.groupId(QuestionSlot));
+        cnf.addUnit(token(asked), cnf.groupId(QuestionSlot));
+        EXPECT_EQ(cnf.solve(), asked[0] != '-') << asked;
+    }
+    EXPECT_EQ(backEnd.engineRebuilds(), 0u);
+    // A lasting slot keeps its mark when renewed.
+    cnf.renewGroup(cnf.groupId(FormulaSlot));
+    EXPECT_EQ(backEnd.engineRebuilds(), 1u);
+    cnf.addUnit(token("-c"), cnf.groupId(FormulaSlot));
+    cnf.renewGroup(cnf.groupId(QuestionSlot));
+    cnf.addUnit(token("c"), cnf.groupId(QuestionSlot));
+    EXPECT_FALSE(cnf.solve());
+    cnf.renewGroup(cnf.groupId(FormulaSlot));
+    EXPECT_EQ(backEnd.engineRebuilds(), 2u);
 }
 
 TEST_F(Cnf, GatesOverFewLiteralsMakeNothing) {

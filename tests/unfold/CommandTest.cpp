@@ -32,9 +32,9 @@ TEST(UnfoldCommand, WithoutArgumentsPrintsUsage) {
 
 const std::string HandshakeG = std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.g";
 
-// Help and version go to stdout with status 0, wherever they stand.
+// Help and version go to stdout with status 0, wherever they stand; nothing is written.
 TEST(UnfoldCommand, HelpAndVersion) {
-    std::vector<std::string> help[] = {{"-h"}, {"--help"}, {HandshakeG, "--help", "out.mci"}, {"-h", "-x"}};
+    std::vector<std::string> help[] = {{"-h"}, {"--help"}, {HandshakeG, "--help", "out.mci"}, {"--version", "-h"}};
     for (const auto& arguments : help) {
         RunResult r = runProgram(Unfold, arguments);
         EXPECT_EQ(r.status, 0) << arguments[0];
@@ -55,6 +55,7 @@ TEST(UnfoldCommand, BadOptionsAreUsageErrors) {
         const char* message;
     } cases[] = {
         {{"-x"}, nullptr, "unknown option -x"},
+        {{"--help"}, "-x", "unknown option -x"},
         {{}, "--verbose", "unknown option --verbose"},
         {{"-"}, nullptr, "unknown option -"},
         {{}, "--max-events", "option --max-events needs a number of events"},

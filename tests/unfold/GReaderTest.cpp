@@ -114,7 +114,8 @@ TEST(GReader, ErrorsNameFileAndLine) {
          "net.g:5: malformed marking: =1 is not a place with a token count"},
         {".outputs a b\n.graph\na~ b~\n", "net.g:3: toggle transition a~ is not supported: write each edge as a+ or a-"},
         {".outputs a\n.graph\np a~/2\n", "net.g:3: toggle transition a~/2 is not supported: write each edge as a+ or a-"},
-        {".outputs a\n.graph\np x~\n", "net.g:3: undeclared signal x in x~"},
+        {".dummy d\n.graph\np d~\n", "net.g:3: toggle transition d~ is not supported: write each edge as d+ or d-"},
+        {".outputs a\n.graph\np~ a+\nx~ q\n", "net.g:4: malformed line: arc between the places x~ and q"},
         {".internal i48\n.graph\np i48\ni48 p\n",
          "net.g:3: transition i48 has no sign: write i48+ or i48- for an edge of internal signal i48, or declare i48 "
          "with .dummy"},

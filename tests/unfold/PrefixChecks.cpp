@@ -29,14 +29,14 @@ bool fire(const StgNet& net, uint32_t t, const Marking& m, Marking& next, std::v
     return true;
 }
 
-Marking placesOf(const Unfolding& prefix, const std::vector<uint32_t>& conditions) {
+Marking placesOf(const PrefixView& prefix, const std::vector<uint32_t>& conditions) {
     Marking m;
     for (uint32_t c : conditions) m.push_back(prefix.conditions[c].place);
     std::sort(m.begin(), m.end());
     return m;
 }
 
-std::vector<uint32_t> localConfiguration(const Unfolding& prefix, uint32_t e) {
+std::vector<uint32_t> localConfiguration(const PrefixView& prefix, uint32_t e) {
     std::set<uint32_t> seen{e};
     std::vector<uint32_t> stack{e};
     while (!stack.empty()) {
@@ -51,7 +51,7 @@ std::vector<uint32_t> localConfiguration(const Unfolding& prefix, uint32_t e) {
 }
 
 // The conditions produced and not consumed by a configuration, the initial cut included.
-std::vector<uint32_t> cutOf(const Unfolding& prefix, const std::vector<uint32_t>& events) {
+std::vector<uint32_t> cutOf(const PrefixView& prefix, const std::vector<uint32_t>& events) {
     std::set<uint32_t> consumed;
     for (uint32_t f : events)
         for (uint32_t b : prefix.events[f].preset) EXPECT_TRUE(consumed.insert(b).second) << "conflict inside";
@@ -64,7 +64,7 @@ std::vector<uint32_t> cutOf(const Unfolding& prefix, const std::vector<uint32_t>
     return cut;
 }
 
-void expectWellFormed(const StgNet& net, const Unfolding& prefix) {
+void expectWellFormed(const StgNet& net, const PrefixView& prefix) {
     std::vector<uint32_t> initial;
     for (uint32_t c = 0; c < prefix.conditions.size(); c++) {
         const PrefixCondition& cond = prefix.conditions[c];
@@ -90,7 +90,7 @@ void expectWellFormed(const StgNet& net, const Unfolding& prefix) {
 }
 
 // The adequate order's view of a configuration, from its events.
-ConfigurationKey keyOf(const Unfolding& prefix, const std::vector<uint32_t>& events) {
+ConfigurationKey keyOf(const PrefixView& prefix, const std::vector<uint32_t>& events) {
     std::map<uint32_t, uint32_t> levelOf;  // events ascend, so producers come first
     std::map<uint32_t, std::map<uint32_t, uint32_t>> byLevel;
     std::map<uint32_t, uint32_t> counts;
@@ -116,7 +116,7 @@ ConfigurationKey keyOf(const Unfolding& prefix, const std::vector<uint32_t>& eve
 
 // Events come in strictly increasing adequate order. Each local configuration,
 // fired in event order, ends in the marking its cut-off state claims.
-void expectSound(const StgNet& net, const Unfolding& prefix) {
+void expectSound(const StgNet& net, const PrefixView& prefix) {
     std::vector<Marking> finalMarking;
     std::set<Marking> seen{net.initialMarking};
     ConfigurationKey previous;
@@ -154,7 +154,7 @@ void expectSound(const StgNet& net, const Unfolding& prefix) {
 
 // The cuts reachable without cut-offs give every reachable marking, and every
 // transition enabled at such a cut has an event there.
-void expectComplete(const StgNet& net, const Unfolding& prefix) {
+void expectComplete(const StgNet& net, const PrefixView& prefix) {
     std::vector<uint32_t> initial;
     for (uint32_t c = 0; c < prefix.conditions.size(); c++)
         if (!prefix.conditions[c].producer) initial.push_back(c);
@@ -211,10 +211,38 @@ StateSpace exploreStates(const StgNet& net) {
     return s;
 }
 
-void expectCompleteAndSound(const StgNet& net, const Unfolding& prefix) {
-    expectWellFormed(net, prefix);
-    expectSound(net, prefix);
-    expectComplete(net, prefix);
+PrefixView viewOf(const PrefixDescription& d) {
+    PrefixView v;
+    v.events.resize(d.eventLabels.size());
+    for (uint32_t e = 0; e < d.eventLabels.size(); e++) v.events[e].transition = d.eventLabels[e] - 1;
+    for (uint32_t c = 0; c < d.conditions.size(); c++) {
+        PrefixCondition cond;
+        cond.place = d.conditions[c].place - 1;
+        cond.producer = d.conditions[c].producer;
+        if (cond.producer) v.events[cond.producer - 1].postset.push_back(c);
+        for (uint32_t e : d.conditions[c].consumers) {
+            cond.consumers.push_back(e - 1);
+            v.events[e - 1].preset.push_back(c);
+        }
+        v.conditions.push_back(cond);
+    }
+    for (const auto& pair : d.cutOffs) {
+        v.events[pair.first - 1].cutOff = true;
+        v.events[pair.first - 1].correspondent = pair.second;
+        v.cutOffCount++;
+    }
+    return v;
+}
+
+void expectCompleteAndSound(const StgNet& net, const PrefixDescription& prefix) {
+    EXPECT_EQ(prefix.places, net.places);
+    EXPECT_EQ(prefix.transitions, net.transitions);
+    for (size_t k = 1; k < prefix.cutOffs.size(); k++)
+        EXPECT_LT(prefix.cutOffs[k - 1].first, prefix.cutOffs[k].first) << "cut-offs in event order";
+    PrefixView view = viewOf(prefix);
+    expectWellFormed(net, view);
+    expectSound(net, view);
+    expectComplete(net, view);
 }
 
 StgNet netOf(const std::string& text) {

@@ -5,7 +5,6 @@
 #include "unfold/GReader.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
-#include "unfold/PrefixImage.h"
 #include "model/Prefix.h"
 
 namespace {
@@ -29,10 +28,11 @@ TEST(UnfoldRoundTrip, VexilReadsWhatIsWritten) {
                        "done a1+ a2+\nm1 a1+\nm2 a2+\na1+ r1-\nr1- r-/1\nr-/1 a-/1\na-/1 a1-\na1- idle\n"
                        "a2+ r2-\nr2- r-/2\nr-/2 a-/2\na-/2 a2-\na2- idle\np_unused never\n.dummy never\n"
                        ".marking { idle }\n");
-    Unfolding u;
+    PrefixDescription d;
     std::string problem;
-    ASSERT_TRUE(unfold(net, u, problem)) << problem;
-    TempFile file(encodePrefixFile(describePrefix(net, u)));
+    ASSERT_TRUE(unfold(net, d, problem)) << problem;
+    PrefixView u = viewOf(d);
+    TempFile file(encodePrefixFile(d));
     Prefix* prefix = loadForTest(file);
     Net* loaded = prefix->net;
     ASSERT_EQ(prefix->conditionCount(), u.conditions.size());

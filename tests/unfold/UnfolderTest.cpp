@@ -7,13 +7,12 @@
 #include "unfold/GReader.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
-#include "unfold/PrefixImage.h"
 #include "unfold/Unfolder.h"
 
 namespace {
 
-Unfolding unfolded(const StgNet& net) {
-    Unfolding prefix;
+PrefixDescription unfolded(const StgNet& net) {
+    PrefixDescription prefix;
     std::string problem;
     EXPECT_TRUE(unfold(net, prefix, problem)) << problem;
     return prefix;
@@ -35,7 +34,7 @@ TEST(Unfolder, ToggleNetGivesTheWorkedExampleFile) {
         .words({2, 2, 4})
         .text("p1").text("p2").byte(0)
         .text("i.a+").text("i.a-").byte(0);
-    EXPECT_EQ(encodePrefixFile(describePrefix(net, unfolded(net))), expected.bytes);
+    EXPECT_EQ(encodePrefixFile(unfolded(net)), expected.bytes);
 }
 
 // Small nets a designer would draw, and the shipped examples, which must also
@@ -88,9 +87,9 @@ TEST(Unfolder, ShippedExamplesAreCompleteSoundAndUpToDate) {
         std::vector<Diagnostic> messages;
         ASSERT_TRUE(readGFile(path, net, messages));
         EXPECT_TRUE(messages.empty());
-        Unfolding prefix = unfolded(net);
+        PrefixDescription prefix = unfolded(net);
         expectCompleteAndSound(net, prefix);
-        std::vector<unsigned char> image = encodePrefixFile(describePrefix(net, prefix));
+        std::vector<unsigned char> image = encodePrefixFile(prefix);
         std::filesystem::path prefixPath = entry.path();
         std::string shipped = readFile(prefixPath.replace_extension(".mci").string());
         EXPECT_EQ(std::string(image.begin(), image.end()), shipped) << "regenerate with vexil-unfold";
@@ -128,7 +127,7 @@ TEST(Unfolder, RandomNetsAgreeWithTheStateSpace) {
         StgNet net = randomNet(seed);
         SCOPED_TRACE("net " + std::to_string(i));
         StateSpace states = exploreStates(net);
-        Unfolding prefix;
+        PrefixDescription prefix;
         std::string problem;
         bool ok = unfold(net, prefix, problem);
         EXPECT_EQ(ok, states.overfilledPlaces.empty()) << problem;
@@ -166,7 +165,7 @@ TEST(Unfolder, UnsafeNetsNameThePlace) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StgNet net = netOf(c.text);
-        Unfolding prefix;
+        PrefixDescription prefix;
         std::string problem;
         bool ok = unfold(net, prefix, problem);
         EXPECT_EQ(ok, c.message == nullptr) << problem;
@@ -176,9 +175,66 @@ TEST(Unfolder, UnsafeNetsNameThePlace) {
     }
 }
 
+// Nothing held between events: every local configuration that is asked for
+// again is rebuilt from the prefix, which must give the same bytes. The nets
+// mix choice and concurrency so that the co-set test meets conflicts in long
+// pasts.
+TEST(Unfolder, LocalConfigurationsRebuiltGiveTheSamePrefix) {
+    std::vector<StgNet> nets;
+    for (const NamedNet& n : SmallNets) nets.push_back(netOf(n.text));
+    std::string dir = std::string(VEXIL_SOURCE_DIR) + "/examples";
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().extension() != ".g") continue;
+        StgNet net;
+        std::vector<Diagnostic> messages;
+        ASSERT_TRUE(readGFile(entry.path().string(), net, messages));
+        nets.push_back(net);
+    }
+    // Two concurrent mutex users beside a pipeline of three stages.
+    nets.push_back(netOf(".inputs r1 r2 c0 c3\n.outputs g1 g2 c1 c2\n.graph\n"
+                         "r1+ g1+\nfree g1+ g2+\ng1+ r1-\nr1- g1-\ng1- free r1+\n"
+                         "r2+ g2+\ng2+ r2-\nr2- g2-\ng2- free r2+\n"
+                         "c0+ c1+\nc1+ c0-\nc0- c1-\nc1- c0+\nc1+ c2+\nc2+ c1-\nc1- c2-\nc2- c1+\n"
+                         "c2+ c3+\nc3+ c2-\nc2- c3-\nc3- c2+\n"
+                         ".marking { free <g1-,r1+> <g2-,r2+> <c1-,c0+> <c2-,c1+> <c3-,c2+> }\n"));
+    uint32_t seed = 77;
+    for (int i = 0; i < 200; i++) nets.push_back(randomNet(seed));
+    for (size_t i = 0; i < nets.size(); i++) {
+        SCOPED_TRACE("net " + std::to_string(i));
+        PrefixDescription held, rebuilt;
+        std::string problem, rebuiltProblem;
+        bool ok = unfold(nets[i], held, problem);
+        EXPECT_EQ(unfold(nets[i], rebuilt, rebuiltProblem, 0, 0), ok);
+        EXPECT_EQ(rebuiltProblem, problem);
+        if (ok) {
+            EXPECT_EQ(encodePrefixFile(rebuilt), encodePrefixFile(held));
+        }
+    }
+}
+
+TEST(Unfolder, MaxEventsStopsALargerPrefix) {
+    StgNet net = netOf(SmallNets[1].text);  // the muller pipeline
+    PrefixDescription whole;
+    std::string problem;
+    ASSERT_TRUE(unfold(net, whole, problem));
+    size_t events = whole.eventLabels.size();
+    ASSERT_GT(events, 2u);
+    for (size_t limit : {events, events + 1}) {
+        PrefixDescription prefix;
+        EXPECT_TRUE(unfold(net, prefix, problem, limit)) << problem;
+        EXPECT_EQ(encodePrefixFile(prefix), encodePrefixFile(whole));
+    }
+    for (size_t limit : {size_t(1), events - 1}) {
+        PrefixDescription prefix;
+        EXPECT_FALSE(unfold(net, prefix, problem, limit));
+        EXPECT_EQ(problem, "the prefix has more than " + std::to_string(limit) +
+                               " events, the limit given with --max-events");
+    }
+}
+
 TEST(Unfolder, TransitionWithoutInputPlaceIsRejected) {
     StgNet net = netOf(".inputs a\n.graph\na+ p\n.marking { p }\n");
-    Unfolding prefix;
+    PrefixDescription prefix;
     std::string problem;
     EXPECT_FALSE(unfold(net, prefix, problem));
     EXPECT_EQ(problem, "transition i.a+ has no input place");

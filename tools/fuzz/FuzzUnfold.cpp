@@ -8,7 +8,6 @@
 #include "FuzzSupport.h"
 #include "unfold/GReader.h"
 #include "ModelChecks.h"
-#include "unfold/PrefixImage.h"
 #include "unfold/Unfolder.h"
 #include "report/Messages.h"
 #include "model/Prefix.h"
@@ -36,11 +35,11 @@ void checkNet(const StgNet& net) {
 }
 
 void unfoldAndLoad(const StgNet& net) {
-    Unfolding unfolding;
+    PrefixDescription unfolding;
     std::string problem;
     if (!unfold(net, unfolding, problem)) return;
     const char* path = writeFuzzInput(nullptr, 0);
-    require(writePrefixFile(describePrefix(net, unfolding), path), "prefix file written");
+    require(writePrefixFile(unfolding, path), "prefix file written");
     Prefix prefix;
     try {
         prefix.load(path);

@@ -41,9 +41,10 @@ bool parseCount(const char* text, size_t& value) {
     return true;
 }
 
+// Every argument is looked at: a bad option is an error even next to --help.
 Command parseCommand(int argc, char** argv) {
     Command command;
-    bool options = true;
+    bool options = true, help = false, version = false;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
         if (!options || arg[0] != '-') {
@@ -53,11 +54,9 @@ Command parseCommand(int argc, char** argv) {
         if (!std::strcmp(arg, "--")) {
             options = false;
         } else if (!std::strcmp(arg, "-h") || !std::strcmp(arg, "--help")) {
-            command.action = Command::Help;
-            return command;
+            help = true;
         } else if (!std::strcmp(arg, "--version")) {
-            command.action = Command::Version;
-            return command;
+            version = true;
         } else if (!std::strcmp(arg, "--max-events") || !std::strncmp(arg, "--max-events=", 13)) {
             const char* value = arg[12] == '=' ? arg + 13 : i + 1 < argc ? argv[++i] : nullptr;
             if (!value) {
@@ -76,7 +75,9 @@ Command parseCommand(int argc, char** argv) {
             return command;
         }
     }
-    if (command.paths.size() != 2) command.action = Command::Usage;
+    if (help) command.action = Command::Help;
+    else if (version) command.action = Command::Version;
+    else if (command.paths.size() != 2) command.action = Command::Usage;
     return command;
 }
 

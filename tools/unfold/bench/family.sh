@@ -8,8 +8,11 @@
 #   family.sh choice N       a controller that answers one of N requests, with a shared acknowledge
 #   family.sh cycles N       N independent four-phase cycles, all started by one shared input
 #   family.sh modes N        a choice of N modes, each forking N four-phase handshakes and joining them
+#   family.sh options N      z+ z- beside a choice of three sequences of 2N outputs: (2N)^3 maximal sets for z
+#   family.sh chain N        N transitions in a row, each firing once: N events, no cut-off
+#   family.sh sequence N     a cycle r+ x1+ ... xN+ r- x1- ... xN-, no concurrency: 2N+2 events, the last a cut-off
 set -euo pipefail
-kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles or modes}
+kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles, modes, options, chain or sequence}
 n=${2:?size}
 
 case $kind in
@@ -108,6 +111,53 @@ modes)
     echo "ack+/$i m$i-"; echo "m$i- ack-/$i"; echo "ack-/$i idle"
   done
   echo ".marking { idle }"
+  ;;
+options)
+  # go+ starts z+ z- and a choice of three branches; branch i raises b<i>_1 ... b<i>_N
+  # and lowers them again; go- waits for both. Each maximal set for z+ (and z-)
+  # takes one transition from each branch.
+  echo ".model options$n"
+  echo ".inputs go"
+  echo -n ".outputs z"; for ((i = 1; i <= 3; i++)); do for ((j = 1; j <= n; j++)); do echo -n " b${i}_$j"; done; done; echo
+  echo ".graph"
+  echo "go+ z+ choose"; echo "z+ z-"; echo "z- go-"; echo "chosen go-"; echo "go- go+"
+  echo "choose b1_1+ b2_1+ b3_1+"
+  for ((i = 1; i <= 3; i++)); do
+    chain=""
+    for ((j = 1; j <= n; j++)); do chain+=" b${i}_$j+"; done
+    for ((j = 1; j <= n; j++)); do chain+=" b${i}_$j-"; done
+    set -- $chain
+    while [ $# -gt 1 ]; do echo "$1 $2"; shift; done
+    echo "$1 chosen"
+  done
+  echo ".marking { <go-,go+> }"
+  ;;
+chain)
+  # Output a toggles N times, each edge its own transition a+/<i> or a-/<i>;
+  # the net is a path, so the prefix is the net itself and ends in a deadlock.
+  echo ".model chain$n"
+  echo ".outputs a"
+  echo ".graph"
+  for ((i = 1; i <= n; i++)); do
+    if ((i % 2)); then t="a+/$(((i + 1) / 2))"; else t="a-/$((i / 2))"; fi
+    if ((i == 1)); then echo "start $t"; else echo "$prev $t"; fi
+    prev=$t
+  done
+  echo ".marking { start }"
+  ;;
+sequence)
+  # Input r starts a sequence that raises x1..xN, then r- lowers them in turn.
+  echo ".model sequence$n"
+  echo ".inputs r"
+  echo -n ".outputs"; for ((i = 1; i <= n; i++)); do echo -n " x$i"; done; echo
+  echo ".graph"
+  prev=r+
+  for s in + -; do
+    [ "$s" = + ] || { echo "$prev r-"; prev=r-; }
+    for ((i = 1; i <= n; i++)); do echo "$prev x$i$s"; prev=x$i$s; done
+  done
+  echo "$prev r+"
+  echo ".marking { <$prev,r+> }"
   ;;
 *)
   echo "unknown family $kind" >&2

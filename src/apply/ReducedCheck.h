@@ -1,0 +1,46 @@
+#ifndef VEXIL_APPLY_REDUCEDCHECK_H
+#define VEXIL_APPLY_REDUCEDCHECK_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "unfold/StgNet.h"
+#include "unfold/Unfolder.h"
+
+// A reachable marking of the reduced net at which nothing can fire although
+// the original net, in the same marking of its own places, could go on.
+struct NewDeadlock {
+    std::vector<uint32_t> sequence;  // transitions of the reduced net, a firing sequence from the initial marking
+    std::vector<uint32_t> marking;   // places of the reduced net marked at its end, ascending
+};
+
+// Searches the complete prefix of the reduced net for a configuration without
+// cut-offs whose final marking enables no event of the prefix (cut-offs
+// included) while its projection on the original's places enables a
+// transition of the original. Since adding places only removes behaviour,
+// that projection is reachable in the original, so this finds exactly the
+// deadlocks the original does not have. Places and transitions of the two
+// nets are matched by name.
+bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& prefix,
+                     NewDeadlock& found);
+
+// The result of checking one reduced net.
+struct CheckOutcome {
+    bool safe = false;           // unfolded: safe, and every transition has an input place
+    std::string unfoldProblem;   // the unfolder's reason when it failed
+    bool deadlockFree = false;   // no deadlock that the original did not have
+    NewDeadlock deadlock;
+    std::vector<uint32_t> vanished;  // delayed transitions without an event in the prefix
+    bool passed() const { return safe && deadlockFree && vanished.empty(); }
+};
+
+// Unfolds the reduced net and checks it against the original; delayed lists
+// the reduced net's transitions that must still occur.
+CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed);
+
+// One line: "safe, no new deadlock, t occurs", the reasons it fails, or the
+// unfolder's message when the reduced net could not be unfolded.
+std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome);
+
+#endif

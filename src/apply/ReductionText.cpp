@@ -1,0 +1,90 @@
+#include "apply/ReductionText.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "report/Format.h"
+
+namespace {
+
+bool findTransition(const StgNet& net, const std::string& name, uint32_t& index) {
+    auto found = std::find(net.transitions.begin(), net.transitions.end(), name);
+    if (found == net.transitions.end()) return false;
+    index = static_cast<uint32_t>(found - net.transitions.begin());
+    return true;
+}
+
+// The set word: "{}", "{a,b,...}" or one name. False when it is malformed.
+bool splitSet(const std::string& word, std::vector<std::string>& names) {
+    if (word[0] != '{') {
+        if (word.find_first_of("{},") != std::string::npos) return false;
+        names.push_back(word);
+        return true;
+    }
+    if (word.back() != '}' || word.size() < 2) return false;
+    std::string inner = word.substr(1, word.size() - 2);
+    if (inner.empty()) return true;
+    if (inner.find_first_of("{}") != std::string::npos) return false;
+    size_t start = 0;
+    for (;;) {
+        size_t comma = inner.find(',', start);
+        std::string name = inner.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (name.empty()) return false;
+        names.push_back(name);
+        if (comma == std::string::npos) return true;
+        start = comma + 1;
+    }
+}
+
+// "-->" is 0 tokens, "-N->" is N. False for anything else.
+bool readArrow(const std::string& word, uint32_t& tokens) {
+    if (word == "-->") {
+        tokens = 0;
+        return true;
+    }
+    if (word.size() < 4 || word[0] != '-' || word.compare(word.size() - 2, 2, "->") != 0) return false;
+    std::string digits = word.substr(1, word.size() - 3);
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    tokens = static_cast<uint32_t>(std::stoul(digits));
+    return true;
+}
+
+}  // namespace
+
+bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction& result, std::string& problem) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    result = AppliedReduction();
+    for (size_t i = 0; i < words.size(); i++) result.text += (i ? " " : "") + words[i];
+    std::vector<std::string> names;
+    if (words.size() != 3 || !splitSet(words[0], names) || !readArrow(words[1], result.tokens) ||
+        words[2].find_first_of("{},") != std::string::npos) {
+        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t", result.text.c_str());
+        return false;
+    }
+    if (result.tokens > 1) {
+        assignFormatted(problem, "%s: more than one initial token would make the net unsafe", result.text.c_str());
+        return false;
+    }
+    names.push_back(words[2]);
+    for (const std::string& name : names) {
+        uint32_t index;
+        if (!findTransition(net, name, index)) {
+            assignFormatted(problem, "%s: unknown transition %s", result.text.c_str(), name.c_str());
+            return false;
+        }
+        if (&name == &names.back()) break;
+        if (std::find(result.set.begin(), result.set.end(), index) != result.set.end()) {
+            assignFormatted(problem, "%s: %s appears twice in the set", result.text.c_str(), name.c_str());
+            return false;
+        }
+        result.set.push_back(index);
+    }
+    findTransition(net, words[2], result.delayed);
+    if (net.transitions[result.delayed][0] == 'i') {
+        assignFormatted(problem, "%s: the delayed transition %s is an input", result.text.c_str(), words[2].c_str());
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,47 @@
+#ifndef VEXIL_DRIVER_PROGRESSLINE_H
+#define VEXIL_DRIVER_PROGRESSLINE_H
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The progress line of a run on a terminal: the stage, its steps done of
+// total, the reductions so far and the time since the line was made. Drawn
+// when a stage begins and redrawn a few times a second by a thread of its
+// own; the counters may be moved from any thread.
+class ProgressLine {
+public:
+    ProgressLine();
+    ~ProgressLine();  // stop()
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    enum Stage { None, Searches, Filter };
+    // reductions: the count the stage starts from.
+    void startStage(Stage stage, uint32_t steps, uint32_t reductions);
+    // One step done; reductions: found by a search, or 1 for a record the filter keeps.
+    void stepDone(uint32_t reductions);
+    uint32_t reductions() const { return found.load(); }
+    // Ends the redrawing and takes the line away.
+    void stop();
+
+    std::string text() const;
+
+private:
+    const std::chrono::steady_clock::time_point start;
+    std::atomic<int> stage{None};
+    std::atomic<uint32_t> done{0}, total{0}, found{0};
+    std::mutex lock;  // guards stopping, for the ticker's waits
+    std::condition_variable wake;
+    bool stopping = false;
+    std::thread ticker;
+
+    void draw() const;
+    void tick();
+};
+
+#endif

@@ -1,0 +1,77 @@
+#include "util/ThreadPool.h"
+
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "report/ErrorStream.h"
+
+unsigned threadsForJobs(unsigned jobs) {
+    if (jobs > 0) return jobs;
+    unsigned hardware = std::thread::hardware_concurrency();
+    return hardware > 0 ? hardware : 1;
+}
+
+namespace {
+
+class Pool {
+public:
+    Pool(uint32_t count, const std::function<void(uint32_t, unsigned)>& work) : count(count), work(work) {}
+
+    void serve(unsigned worker) {
+        for (;;) {
+            if (failed.load()) return;
+            uint32_t item = next++;
+            if (item >= count) return;
+            try {
+                work(item, worker);
+            } catch (...) {
+                std::lock_guard<std::mutex> guard(lock);
+                if (!first) first = std::current_exception();
+                failed = true;
+                return;
+            }
+        }
+    }
+
+    void rethrow() {
+        if (first) std::rethrow_exception(first);
+    }
+
+private:
+    const uint32_t count;
+    const std::function<void(uint32_t, unsigned)>& work;
+    std::atomic<uint32_t> next{0};
+    std::atomic<bool> failed{false};
+    std::mutex lock;
+    std::exception_ptr first;
+};
+
+}  // namespace
+
+void runParallel(uint32_t count, unsigned threads, const std::function<void(uint32_t, unsigned)>& work) {
+    if (threads > count) threads = count;
+    if (threads <= 1) {
+        for (uint32_t i = 0; i < count; i++) work(i, 0);
+        return;
+    }
+    Pool pool(count, work);
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    // Counted from before the first start until after the last join: a fatal
+    // exit on any thread meanwhile must not run static destructors.
+    WorkerThreadScope running;
+    for (unsigned w = 1; w < threads; w++) {
+        try {
+            helpers.emplace_back([&pool, w] { pool.serve(w); });
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: go on with those started
+        }
+    }
+    pool.serve(0);
+    for (std::thread& helper : helpers) helper.join();
+    pool.rethrow();
+}

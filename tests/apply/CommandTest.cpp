@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "PrefixChecks.h"
+#include "PrefixFixture.h"
+
+namespace {
+
+const std::string Apply = VEXIL_APPLY_BINARY;
+const std::string Pipeline = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.g";
+
+struct OutputPath {
+    TempFile file{std::string()};
+    OutputPath() { std::remove(file.path()); }
+    std::string path() const { return file.path(); }
+    bool exists() const { return std::ifstream(file.path()).good(); }
+    std::string contents() const {
+        std::ifstream in(file.path(), std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+};
+
+TEST(ApplyCommand, WithoutArgumentsPrintsUsage) {
+    RunResult r = runProgram(Apply, {});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.out.find("Usage:\n\tvexil-apply net.g"), std::string::npos);
+}
+
+TEST(ApplyCommand, ErrorsNameTheFaultAndWriteNothing) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"i.ra+ -> O.la+"}, "\nError: malformed reduction 'i.ra+ -> O.la+'"},
+        {{"i.ra+ --> O.la+", "i.rb+ --> O.la-"}, "\nError: i.rb+ --> O.la-: unknown transition i.rb+\n"},
+        {{"O.la+ --> i.ra+"}, "the delayed transition i.ra+ is an input"},
+        {{}, "\nError: no reduction given\n"},
+        {{"--from", "/nonexistent/list"}, "\nError: cannot open /nonexistent/list for input\n"},
+    };
+    for (const auto& c : cases) {
+        OutputPath out;
+        std::vector<std::string> args{Pipeline, "-o", out.path(), "--check"};
+        args.insert(args.end(), c.first.begin(), c.first.end());
+        RunResult r = runProgram(Apply, args);
+        SCOPED_TRACE(r.err);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.second), std::string::npos);
+        EXPECT_FALSE(out.exists());
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {
+    OutputPath out;
+    RunResult r = runProgram("/bin/sh", {"-c", "printf 'i.ra+ --> O.la+\\n\\ni.ra- --> O.la-\\n' | \"$0\" \"$1\" --from - "
+                                               "--check -o \"$2\"",
+                                         Apply, Pipeline, out.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs\n"
+                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs\n"
+                     "all 2 reductions: safe, no new deadlock, O.la+ occurs, O.la- occurs\n");
+    EXPECT_EQ(r.out, "");
+    StgNet reduced = netOf(out.contents());
+    EXPECT_EQ(reduced.places.size(), 13u);  // eleven implicit places and cr1, cr2
+}
+
+TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
+    // la+ comes after rr+: making rr+ wait for it stops the pipeline at once.
+    RunResult r = runProgram(Apply, {Pipeline, "O.la+ --> O.rr+", "--check"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
+                     "O.rr+ never occurs\n");
+    EXPECT_NE(r.out.find("la+ cr1\ncr1 rr+\n.marking"), std::string::npos) << r.out;
+}
+
+TEST(ApplyCommand, NetOfAPrefixFile) {
+    OutputPath out;
+    RunResult r = runProgram(Apply, {"--net", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci", "-o", out.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::ifstream in(Pipeline);
+    std::ostringstream original;
+    original << in.rdbuf();
+    StgNet a = netOf(out.contents()), b = netOf(original.str());
+    EXPECT_EQ(std::set<std::string>(a.places.begin(), a.places.end()),
+              std::set<std::string>(b.places.begin(), b.places.end()));
+    EXPECT_EQ(std::set<std::string>(a.transitions.begin(), a.transitions.end()),
+              std::set<std::string>(b.transitions.begin(), b.transitions.end()));
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "PrefixFixture.h"
+
+// vexil given a .g file prints what "vexil-unfold net.g x.mci && vexil x.mci"
+// prints. The status is the worse of the two steps, where the unfolder's
+// warnings count as warnings of the run (1) rather than stopping it.
+
+namespace {
+
+// A file whose name ends in the given suffix, removed when the object goes.
+class NamedFile {
+public:
+    NamedFile(const std::string& contents, const char* suffix) {
+        const char* dir = std::getenv("TMPDIR");
+        name = std::string(dir && *dir ? dir : "/tmp") + "/vexil-stg-test-XXXXXX" + suffix;
+        int fd = mkstemps(&name[0], static_cast<int>(std::string(suffix).size()));
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, contents.data(), contents.size()), static_cast<ssize_t>(contents.size()));
+        close(fd);
+    }
+    ~NamedFile() { std::remove(name.c_str()); }
+    const char* path() const { return name.c_str(); }
+
+private:
+    std::string name;
+};
+
+RunResult twoStepRun(const std::string& stg, const std::vector<std::string>& options = {}) {
+    NamedFile prefix("", ".mci");
+    RunResult unfolded = runProgram(VEXIL_UNFOLD_BINARY, {stg, prefix.path()});
+    if (unfolded.status >= 2) return {"", unfolded.err, 2};
+    std::vector<std::string> args = options;
+    args.push_back(prefix.path());
+    RunResult run = runProgram(VEXIL_BINARY, args);
+    bool warned = unfolded.err.find("\nWarning: ") != std::string::npos;
+    return {run.out, unfolded.err + run.err, std::max(run.status, warned ? 1 : 0)};
+}
+
+void expectSameRun(const RunResult& got, const RunResult& expected, const std::string& what) {
+    EXPECT_EQ(got.out, expected.out) << what;
+    EXPECT_EQ(got.err, expected.err) << what;
+    EXPECT_EQ(got.status, expected.status) << what;
+}
+
+std::vector<std::string> shippedStgs() {
+    std::string dir = std::string(VEXIL_SOURCE_DIR) + "/examples";
+    std::vector<std::string> paths;
+    DIR* d = opendir(dir.c_str());
+    EXPECT_NE(d, nullptr);
+    while (dirent* e = d ? readdir(d) : nullptr) {
+        std::string name = e->d_name;
+        if (name.size() > 2 && name.compare(name.size() - 2, 2, ".g") == 0) paths.push_back(dir + "/" + name);
+    }
+    if (d) closedir(d);
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
+
+TEST(StgInput, EveryShippedStgGivesTheTwoStepOutput) {
+    std::vector<std::string> stgs = shippedStgs();
+    ASSERT_GE(stgs.size(), 5u);
+    bool someReduction = false;
+    for (const std::string& stg : stgs) {
+        RunResult expected = twoStepRun(stg);
+        EXPECT_NE(expected.err.find("\nPrefix: "), std::string::npos) << stg;
+        expectSameRun(runProgram(VEXIL_BINARY, {stg}), expected, stg);
+        someReduction = someReduction || !expected.out.empty();
+    }
+    EXPECT_TRUE(someReduction);
+}
+
+// Two concurrent handshakes joined by an output that waits for both
+// acknowledgements, with a directive the unfolder warns about.
+const char* const Warned =
+    ".model joined\n.inputs a b\n.outputs x y z\n.frobnicate 1\n.graph\n"
+    "z- x+ y+\nx+ a+\ny+ b+\na+ z+\nb+ z+\nz+ x- y-\nx- a-\ny- b-\na- z-\nb- z-\n"
+    ".marking { <z-,x+> <z-,y+> }\n.end\n";
+
+TEST(StgInput, UnfolderWarningsComeFirstAndMakeTheStatusOne) {
+    NamedFile stg(Warned, ".g");
+    RunResult expected = twoStepRun(stg.path());
+    ASSERT_NE(expected.err.find("\nWarning: "), std::string::npos) << expected.err;
+    ASSERT_NE(expected.out, "");
+    RunResult got = runProgram(VEXIL_BINARY, {stg.path()});
+    expectSameRun(got, expected, stg.path());
+    EXPECT_EQ(got.status, 1);
+    EXPECT_EQ(got.err.find("\nWarning: "), 0u);
+}
+
+TEST(StgInput, UnfolderErrorsEndTheRunBeforeTheSearch) {
+    NamedFile undeclared(".model bad\n.inputs a\n.graph\na+ q+\nq+ a+\n.marking { <q+,a+> }\n.end\n", ".g");
+    NamedFile unsafe(".model twice\n.outputs a\n.graph\np a+\na+ p\n.marking { p p }\n.end\n", ".g");
+    const std::string missing = "/nonexistent/net.g";
+    for (const std::string& stg : {std::string(undeclared.path()), std::string(unsafe.path()), missing}) {
+        RunResult expected = runProgram(VEXIL_UNFOLD_BINARY, {stg, "/nonexistent/never-written.mci"});
+        ASSERT_EQ(expected.status, 2) << stg;
+        ASSERT_NE(expected.err.find("\nError: "), std::string::npos) << stg;
+        RunResult got = runProgram(VEXIL_BINARY, {stg});
+        EXPECT_EQ(got.out, "") << stg;
+        EXPECT_EQ(got.err, expected.err) << stg;
+        EXPECT_EQ(got.status, 2) << stg;
+    }
+}
+
+TEST(StgInput, QuietDropsTheSizeLineButKeepsTheWarnings) {
+    NamedFile stg(Warned, ".g");
+    RunResult loud = runProgram(VEXIL_BINARY, {stg.path()});
+    RunResult quiet = runProgram(VEXIL_BINARY, {"-q", stg.path()});
+    EXPECT_EQ(quiet.out, loud.out);
+    EXPECT_EQ(quiet.err, loud.err.substr(0, loud.err.find("\nPrefix: ")));
+    EXPECT_EQ(quiet.err.find("\nWarning: "), 0u);
+    EXPECT_EQ(quiet.status, 1);
+}
+
+TEST(StgInput, OnlyTheSuffixMakesAnStg) {
+    // STG text under another name is read as a prefix file, as before.
+    for (const char* suffix : {".stg", ".G", ".g.mci", "g"}) {
+        NamedFile file(Warned, suffix);
+        RunResult r = runProgram(VEXIL_BINARY, {file.path()});
+        EXPECT_EQ(r.out, "") << suffix;
+        EXPECT_EQ(r.err, std::string("\nError: incorrect syntax of ") + file.path() + "\n") << suffix;
+        EXPECT_EQ(r.status, 2) << suffix;
+    }
+}
+
+}  // namespace

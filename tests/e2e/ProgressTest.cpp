@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/Run.h"
+#include "report/Messages.h"
+
+// The progress line on a terminal: it shows while the searches and the filter
+// run, and every trace of it is gone from the screen once the run has ended.
+// Anywhere else the error stream is as without it.
+
+namespace {
+
+const std::string Examples = std::string(VEXIL_SOURCE_DIR) + "/examples/";
+
+// What a terminal shows after the given bytes: carriage return, line feed
+// (with return, as a terminal that maps it), erase to end of line, cursor up
+// and cursor forward; other bytes overwrite the cell under the cursor.
+std::string screen(const std::string& bytes) {
+    std::vector<std::string> lines(1);
+    size_t row = 0, column = 0;
+    for (size_t i = 0; i < bytes.size(); i++) {
+        char c = bytes[i];
+        if (c == '\r') {
+            column = 0;
+        } else if (c == '\n') {
+            column = 0;
+            if (++row == lines.size()) lines.emplace_back();
+        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+            size_t end = i + 2;
+            while (end < bytes.size() && isdigit(static_cast<unsigned char>(bytes[end]))) end++;
+            unsigned n = end > i + 2 ? std::stoul(bytes.substr(i + 2, end - i - 2)) : 1;
+            char command = end < bytes.size() ? bytes[end] : '?';
+            if (command == 'K') lines[row].resize(std::min(lines[row].size(), column));
+            else if (command == 'A') row = row >= n ? row - n : 0;
+            else if (command == 'C') column += n;
+            else ADD_FAILURE() << "unexpected escape sequence " << bytes.substr(i, end + 1 - i);
+            i = end;
+        } else {
+            if (lines[row].size() <= column) lines[row].resize(column + 1, ' ');
+            lines[row][column++] = c;
+        }
+    }
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+RunOptions options(const std::string& path, bool progress) {
+    RunOptions o;
+    o.path = path.c_str();
+    o.jobs = 2;
+    o.progress = progress;
+    return o;
+}
+
+// The error stream of a run in this process, captured through a file.
+std::string errorStream(const std::string& path, bool progress) {
+    ErrorLevel = 0;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    runWithOptions(options(path, progress));
+    std::fflush(stdout);
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    ErrorLevel = 0;
+    return err;
+}
+
+// The error stream of a run whose stderr is a pseudo-terminal; stdout goes to /dev/null.
+std::string errorStreamOnTerminal(const std::string& path, int& status) {
+    int master = -1;
+    pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    if (child == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, STDOUT_FILENO);
+        _exit(runWithOptions(options(path, true)));
+    }
+    EXPECT_GT(child, 0) << "forkpty failed";
+    std::string bytes;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) bytes.append(buffer, n);
+        else if (n < 0 && errno == EINTR) continue;
+        else break;  // EIO once the child has closed the terminal
+    }
+    close(master);
+    waitpid(child, &status, 0);
+    return bytes;
+}
+
+TEST(Progress, ShowsOnATerminalAndLeavesNoTrace) {
+    for (const char* name : {"call.mci", "pipeline.mci"}) {
+        std::string plain = errorStream(Examples + name, false);
+        int status = -1;
+        std::string terminal = errorStreamOnTerminal(Examples + name, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << name;
+        EXPECT_NE(terminal.find("searches: 0/"), std::string::npos) << name;
+        EXPECT_NE(terminal.find("deadlock filter: 0/"), std::string::npos) << name;
+        EXPECT_EQ(screen(terminal), screen(plain)) << name;
+        // The count line comes after the line has gone.
+        size_t count = terminal.find("\nNumber of valid concurrency reductions");
+        ASSERT_NE(count, std::string::npos) << name;
+        EXPECT_EQ(terminal.find("filter", count), std::string::npos) << name;
+    }
+}
+
+TEST(Progress, AbsentWhenStderrIsNoTerminal) {
+    for (const char* name : {"call.mci", "pipeline.mci"})
+        EXPECT_EQ(errorStream(Examples + name, true), errorStream(Examples + name, false)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "util/ThreadPool.h"
+
+namespace {
+
+TEST(ThreadPool, EveryItemOnceInIncreasingOrderPerThread) {
+    for (unsigned threads : {1u, 2u, 4u, 16u}) {
+        const uint32_t count = 200;
+        std::vector<std::atomic<int>> calls(count);
+        std::mutex lock;
+        std::vector<std::vector<uint32_t>> seen(threads);
+        std::set<std::thread::id> ids;
+        runParallel(count, threads, [&](uint32_t item, unsigned worker) {
+            calls[item]++;
+            std::lock_guard<std::mutex> guard(lock);
+            ASSERT_LT(worker, threads);
+            seen[worker].push_back(item);
+            ids.insert(std::this_thread::get_id());
+        });
+        for (uint32_t i = 0; i < count; i++) EXPECT_EQ(calls[i].load(), 1) << threads << " threads, item " << i;
+        for (const std::vector<uint32_t>& items : seen)
+            for (size_t i = 1; i < items.size(); i++) EXPECT_LT(items[i - 1], items[i]) << threads << " threads";
+        EXPECT_LE(ids.size(), threads);
+        if (threads == 1) {
+            EXPECT_EQ(*ids.begin(), std::this_thread::get_id());
+        }
+    }
+}
+
+TEST(ThreadPool, AThrowingItemStopsTheHandingOutAndIsRethrown) {
+    // One thread: items run in order, so exactly the items up to the throw.
+    uint32_t started = 0;
+    EXPECT_THROW(runParallel(1000, 1,
+                             [&](uint32_t item, unsigned) {
+                                 started++;
+                                 if (item == 10) throw std::runtime_error("item 10");
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(started, 11u);
+
+    // Four threads: the others wait for the throw and finish their item after
+    // it; none takes another.
+    std::atomic<bool> thrown(false);
+    std::atomic<uint32_t> begun(0);
+    EXPECT_THROW(runParallel(1000, 4,
+                             [&](uint32_t item, unsigned) {
+                                 begun++;
+                                 if (item == 0) {
+                                     thrown = true;
+                                     throw std::runtime_error("item 0");
+                                 }
+                                 while (!thrown) std::this_thread::yield();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                             }),
+                 std::runtime_error);
+    EXPECT_LE(begun.load(), 4u);
+}
+
+TEST(ThreadPool, ZeroJobsMeansOneThreadPerHardwareThread) {
+    unsigned hardware = std::thread::hardware_concurrency();
+    EXPECT_EQ(threadsForJobs(0), hardware > 0 ? hardware : 1);
+    EXPECT_EQ(threadsForJobs(3), 3u);
+    runParallel(0, 4, [](uint32_t, unsigned) { FAIL() << "no item"; });
+}
+
+}  // namespace

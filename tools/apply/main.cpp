@@ -1,0 +1,228 @@
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apply/DotGraph.h"
+#include "apply/GRewrite.h"
+#include "apply/NetText.h"
+#include "apply/ReducedCheck.h"
+#include "apply/ReductionText.h"
+#include "model/PrefixReader.h"
+#include "report/Messages.h"
+#include "unfold/GReader.h"
+#include "unfold/OutputFile.h"
+
+static const char* const UsageText =
+    "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
+    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check] [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply --net prefix.mci [-o net.g]\n\n"
+    "Adds to the STG one place per reduction, given in the form vexil prints it\n"
+    "('{i.a+,O.b-} --> O.c+', 'i.a+ -1-> O.c+'), as arguments or one per line from\n"
+    "FILE (- for the standard input), and writes the reduced STG in the .g format.\n"
+    "--check unfolds the reduced STG and checks, per reduction and for all of them,\n"
+    "that it is safe, has no deadlock the original does not have, and that every\n"
+    "delayed transition still occurs (status 1 when a check fails). --dot writes the\n"
+    "reduced STG as a Graphviz graph, --png renders it with dot. --net writes the net\n"
+    "of a prefix file (places, transitions, arcs, initial marking) as .g.\n";
+
+namespace {
+
+struct Options {
+    const char* path = nullptr;
+    std::vector<std::string> reductions;
+    const char* from = nullptr;
+    const char* output = nullptr;
+    const char* dot = nullptr;
+    const char* png = nullptr;
+    const char* prefix = nullptr;
+    bool check = false;
+};
+
+bool readText(const char* path, std::string& text) {
+    std::ostringstream buffer;
+    if (std::strcmp(path, "-") == 0) {
+        buffer << std::cin.rdbuf();
+    } else {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return false;
+        buffer << in.rdbuf();
+    }
+    text = buffer.str();
+    return true;
+}
+
+bool writeOutput(const char* path, const std::string& text) {
+    if (!path) {
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        return std::fflush(stdout) == 0;
+    }
+    return writeOutputFile(path, std::vector<unsigned char>(text.begin(), text.end()));
+}
+
+bool parseArguments(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        const char** value = a == "-o" ? &o.output : a == "--from" ? &o.from : a == "--dot" ? &o.dot
+                           : a == "--png" ? &o.png : a == "--net" ? &o.prefix : nullptr;
+        if (value) {
+            if (i + 1 == argc) {
+                reportError("option %s needs a value", a.c_str());
+                return false;
+            }
+            *value = argv[++i];
+        } else if (a == "--check") {
+            o.check = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            reportError("unknown option %s", a.c_str());
+            return false;
+        } else if (!o.path && !o.prefix) {
+            o.path = argv[i];
+        } else {
+            o.reductions.push_back(a);
+        }
+    }
+    return true;
+}
+
+int writeNetOfPrefix(const Options& o) {
+    Prefix prefix;
+    readPrefixFile(prefix, o.prefix);
+    std::string model = o.prefix, text, problem;
+    model = model.substr(model.rfind('/') + 1);
+    if (model.size() > 4 && model.compare(model.size() - 4, 4, ".mci") == 0) model.erase(model.size() - 4);
+    bool ok = netAsGText(*prefix.net, model, text, problem);
+    delete prefix.net;
+    prefix.net = nullptr;
+    if (!ok) {
+        reportError("%s: %s", o.prefix, problem.c_str());
+        return 2;
+    }
+    return writeOutput(o.output, text) ? 0 : 2;
+}
+
+// The net of a .g text; false after an error, with the reader's messages reported.
+bool readNet(const std::string& text, const char* name, StgNet& net) {
+    std::vector<Diagnostic> messages;
+    bool ok = parseGText(text, name, net, messages);
+    for (const Diagnostic& m : messages) {
+        if (m.error) reportError("%s", m.text.c_str());
+        else reportWarning("%s", m.text.c_str());
+    }
+    return ok;
+}
+
+std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
+                                const std::vector<AppliedReduction>& reductions) {
+    std::vector<uint32_t> delayed;
+    for (const AppliedReduction& r : reductions)
+        for (uint32_t t = 0; t < reduced.transitions.size(); t++)
+            if (reduced.transitions[t] == original.transitions[r.delayed] &&
+                std::find(delayed.begin(), delayed.end(), t) == delayed.end())
+                delayed.push_back(t);  // each delayed transition once
+    return delayed;
+}
+
+// Checks the net reduced by the given reductions; prints one line; true when it passes.
+bool checkOne(const std::string& label, const std::string& text, const StgNet& original,
+              const std::vector<AppliedReduction>& reductions) {
+    std::vector<std::string> places;
+    StgNet reduced;
+    std::vector<Diagnostic> messages;
+    if (!parseGText(rewriteGText(text, original, reductions, places), "reduced", reduced, messages)) {
+        reportError("the reduced STG of %s does not read back", label.c_str());
+        return false;
+    }
+    std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
+    CheckOutcome outcome = checkReducedNet(original, reduced, delayed);
+    std::fprintf(stderr, "%s: %s\n", label.c_str(), describeOutcome(reduced, delayed, outcome).c_str());
+    return outcome.passed();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(UsageText, stdout);
+        return 2;
+    }
+    if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(UsageText, stdout);
+        return 0;
+    }
+    installMemoryExhaustionHandler();
+    std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write error
+    Options o;
+    if (!parseArguments(argc, argv, o)) return 2;
+    const char* input = o.prefix ? o.prefix : o.path;
+    if (!input) {
+        reportError("no STG given");
+        return 2;
+    }
+    for (const char* output : {o.output, o.dot, o.png})
+        if (output && !checkOutputPath(output, input)) return 2;
+    if (o.prefix) return writeNetOfPrefix(o);
+
+    std::string text;
+    if (!readText(o.path, text)) {
+        reportError("cannot open %s for input", o.path);
+        return 2;
+    }
+    StgNet net;
+    if (!readNet(text, o.path, net)) return 2;
+    if (o.from) {
+        std::string lines;
+        if (!readText(o.from, lines)) {
+            reportError("cannot open %s for input", o.from);
+            return 2;
+        }
+        std::istringstream in(lines);
+        for (std::string line; std::getline(in, line);)
+            if (line.find_first_not_of(" \t\r") != std::string::npos) o.reductions.push_back(line);
+    }
+    if (o.reductions.empty()) {
+        reportError("no reduction given");
+        return 2;
+    }
+    std::vector<AppliedReduction> reductions;
+    for (const std::string& line : o.reductions) {
+        AppliedReduction r;
+        std::string problem;
+        if (parseReduction(line, net, r, problem)) reductions.push_back(r);
+        else reportError("%s", problem.c_str());
+    }
+    if (ErrorLevel >= 2) return 2;
+
+    std::vector<std::string> places;
+    std::string reducedText = rewriteGText(text, net, reductions, places);
+    bool passed = true;
+    if (o.check) {
+        if (reductions.size() > 1)
+            for (const AppliedReduction& r : reductions) passed = checkOne(r.text, text, net, {r}) && passed;
+        std::string all = reductions.size() > 1 ? "all " + std::to_string(reductions.size()) + " reductions"
+                                                : reductions[0].text;
+        passed = checkOne(all, text, net, reductions) && passed;
+        if (ErrorLevel >= 2) return 2;
+    }
+    if (!writeOutput(o.output, reducedText)) return 2;
+    if (o.dot || o.png) {
+        StgNet reduced;
+        std::vector<Diagnostic> messages;
+        parseGText(reducedText, o.path, reduced, messages);
+        std::string graph = dotGraph(reduced, o.path, places);
+        if (o.dot && !writeOutput(o.dot, graph)) return 2;
+        std::string problem;
+        std::vector<unsigned char> png;
+        if (o.png && !renderPng(graph, o.png, png, problem)) {
+            reportError("%s", problem.c_str());
+            return 2;
+        }
+        if (o.png && !writeOutputFile(o.png, png)) return 2;
+    }
+    return passed ? 0 : 1;
+}
