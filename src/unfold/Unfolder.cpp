@@ -108,6 +108,11 @@ private:
     const EventSet& configurationOf(uint32_t e);
     const ParikhVector& parikhOf(uint32_t e);
     void hold(uint32_t e);
+    // What a held configuration takes, in 8-byte units; unchanged while held.
+    uint64_t heldSize(uint32_t e) const {
+        const EventSet& s = configuration[e];
+        return (s.words.capacity() + 1) / 2 + s.bits.capacity() + parikhOfEvent[e].capacity() + 8;
+    }
     void rebuild(uint32_t e);
     void dropOldConfigurations();
     bool fits(uint32_t c);
@@ -154,7 +159,7 @@ const ParikhVector& Unfolder::parikhOf(uint32_t e) {
 void Unfolder::hold(uint32_t e) {
     heldSerial[e] = ++serials;
     heldOrder.emplace_back(e, serials);
-    heldUnits += configuration[e].words.size() * 3 / 2 + parikhOfEvent[e].size() + 8;
+    heldUnits += heldSize(e);
 }
 
 // The local configuration of e from the prefix itself: a walk back through
@@ -194,7 +199,7 @@ void Unfolder::dropOldConfigurations() {
         heldOrder.pop_front();
         uint32_t e = oldest.first;
         if (heldSerial[e] != oldest.second) continue;  // held again later
-        heldUnits -= configuration[e].words.size() * 3 / 2 + parikhOfEvent[e].size() + 8;
+        heldUnits -= heldSize(e);
         heldSerial[e] = 0;
         EventSet().swap(configuration[e]);
         ParikhVector().swap(parikhOfEvent[e]);
