@@ -1,5 +1,7 @@
-// Times the concurrency relation build on generated prefixes of about 20,000 events.
-// Usage: relation_bench [events]
+// Times the causal index and the concurrency relation built from it, on
+// generated prefixes of about 20,000 events or on the given prefix files, and
+// gives the index's size and how many of its rows are word bit sets.
+// Usage: relation_bench [events | prefix.mci ...]
 
 #include <chrono>
 #include <cstdio>
@@ -68,6 +70,26 @@ PrefixDescription forkJoinPipeline(uint32_t stages) {
     return d;
 }
 
+void timePrefix(const char* shape, Prefix* prefix) {
+    auto start = std::chrono::steady_clock::now();
+    CausalIndex* index = new CausalIndex(*prefix);
+    double indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    start = std::chrono::steady_clock::now();
+    ConcurrencyRelation* relation = new ConcurrencyRelation(*index);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%-18s events=%u conditions=%u transitions=%u |E|=%u build=%.3fs index=%.3fs index_mb=%.2f"
+                " dense_rows=%u/%u/%u\n",
+                shape, prefix->eventCount(), prefix->conditionCount(), prefix->net->transitionCount(),
+                relation->edgeCount(), seconds, indexSeconds, index->storageBytes() / 1048576.0,
+                index->localConfigurations().denseRows(), index->causalFutures().denseRows(),
+                index->oddTransitions().denseRows());
+    delete index;
+    std::fflush(stdout);
+    delete relation;
+    delete prefix->net;
+    delete prefix;
+}
+
 void timeBuild(const char* shape, const PrefixDescription& d) {
     const char* path = "relation_bench.mci";
     if (!writePrefixFile(d, path)) {
@@ -76,25 +98,21 @@ void timeBuild(const char* shape, const PrefixDescription& d) {
     }
     Prefix* prefix = loadPrefix(path);
     std::remove(path);
-    auto start = std::chrono::steady_clock::now();
-    CausalIndex* index = new CausalIndex(*prefix);
-    double indexSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    start = std::chrono::steady_clock::now();
-    ConcurrencyRelation* relation = new ConcurrencyRelation(*index);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-18s events=%u conditions=%u transitions=%u |E|=%u build=%.3fs index=%.3fs index_mb=%.1f\n", shape,
-                prefix->eventCount(), prefix->conditionCount(), prefix->net->transitionCount(), relation->edgeCount(),
-                seconds, indexSeconds, index->storageBytes() / 1048576.0);
-    delete index;
-    std::fflush(stdout);
-    delete relation;
-    delete prefix->net;
-    delete prefix;
+    timePrefix(shape, prefix);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    std::string first = argc > 1 ? argv[1] : "";
+    if (first.size() > 4 && first.compare(first.size() - 4, 4, ".mci") == 0) {
+        for (int i = 1; i < argc; i++) {
+            std::string name = argv[i];
+            name = name.substr(name.rfind('/') + 1);
+            timePrefix(name.c_str(), loadPrefix(argv[i]));
+        }
+        return 0;
+    }
     uint32_t events = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 20000;
     timeBuild("concurrent-cycles", concurrentCycles(100, 4, events / 100));
     timeBuild("fork-join-pipeline", forkJoinPipeline(events / 4));

@@ -77,59 +77,10 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/in" "$work/res"
 list=$work/inputs    # one "LABEL<TAB>PATH" line per input
-: > "$list"
-add() { printf '%s\t%s\n' "$1" "$2" >> "$list"; }
-want() { [ -z "$only" ] || [ "$only" = "$1" ]; }
-skipped=()
-
-unfoldTo() {  # unfoldTo G MCI LABEL: unfolds or says why not
-  if "$unfold" "$1" "$2" > /dev/null 2> "$work/unfold.err"; then return 0; fi
-  echo "compare-builds: $3: $unfold failed: $(tail -1 "$work/unfold.err")" >&2
-  return 1
-}
-
-if want corpus && [ -d "$corpus" ]; then
-  mapfile -t bySize < <(ls -S "$corpus"/*.mci 2> /dev/null)
-  for i in "${!bySize[@]}"; do
-    m=${bySize[$i]}
-    if [ "$full" -eq 0 ] && [ "$i" -lt 2 ]; then skipped+=("corpus/$(basename "$m")"); continue; fi
-    add "corpus/$(basename "$m")" "$m"
-  done
-elif want corpus; then
-  echo "compare-builds: no corpus at $corpus; set CORPUS" >&2
-fi
-
-if want examples; then
-  for m in "$root"/examples/*.mci; do add "examples/$(basename "$m")" "$m"; done
-  for g in "$root"/examples/*.g; do
-    label=examples/$(basename "$g")
-    out=$work/in/$(basename "$g" .g).g.mci
-    unfoldTo "$g" "$out" "$label" && add "$label" "$out"
-  done
-fi
-
-if want family; then
-  # shellcheck source=bench/families.sh
-  source "$root/bench/families.sh"
-  for f in "${families[@]}"; do
-    for n in ${sizes[$f]}; do
-      label=family/$f-$n
-      if [ "$full" -eq 0 ] && [ "$n" -gt "${quick[$f]}" ]; then skipped+=("$label"); continue; fi
-      bash "$root/tools/unfold/bench/family.sh" "$f" "$n" > "$work/in/$f-$n.g"
-      unfoldTo "$work/in/$f-$n.g" "$work/in/$f-$n.mci" "$label" && add "$label" "$work/in/$f-$n.mci"
-    done
-  done
-fi
-
-if want fuzz; then
-  # The targets whose seeds are prefix files, as tools/fuzz/run.sh declares them.
-  for t in $(grep -o '\[[a-z_]*\]=prefix' "$root/tools/fuzz/run.sh" | sed 's/^\[\(.*\)\]=prefix$/\1/'); do
-    for m in "$root/tools/fuzz/corpus/$t"/*; do
-      [ -f "$m" ] && add "fuzz/$t/$(basename "$m")" "$m"
-    done
-  done
-fi
-
+groups=${only:-corpus examples family fuzz}
+# shellcheck source=tools/inputs.sh
+source "$root/tools/inputs.sh"
+collectInputs compare-builds
 [ ${#skipped[@]} -eq 0 ] ||
   echo "compare-builds: left out without --full: ${skipped[*]}" >&2
 total=$(wc -l < "$list")

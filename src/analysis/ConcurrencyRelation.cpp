@@ -67,8 +67,9 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     bool fromRows = conflictRows(index, conflicts);
     ConcurrencyExplorer* explorer = fromRows ? nullptr : new ConcurrencyExplorer(prefix);
     uint32_t events = prefix.eventCount();
-    GrowableArray<uint64_t> related(conflicts.words());
+    GrowableArray<uint64_t> related(conflicts.words()), concurrent(conflicts.words());
     for (uint32_t k = 0; k < conflicts.words(); k++) related.append(0);
+    for (uint32_t k = 0; k < conflicts.words(); k++) concurrent.append(0);
 
     GrowableArray<ConcurrencyNode*> found;
     BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
@@ -83,6 +84,7 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     for (uint32_t k = 0; k < n; k++) {
         for (ConcurrencyNode* node : found) inFound.clear(node->index);
         found.clear();
+        for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] = 0;
         for (const Event* y : index.eventsOf(k)) {
             if (!fromRows) {
                 explorer->explore(y);
@@ -95,11 +97,13 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
             index.localConfigurations().uniteInto(r, related.data);
             index.causalFutures().uniteInto(r, related.data);
             conflicts.uniteInto(r, related.data);
-            for (uint32_t w = 0; w < conflicts.words(); w++) {
-                uint64_t free = ~related[w];
-                if (w == events / 64) free &= (1ull << (events & 63)) - 1;
-                for (; free; free &= free - 1) add(w * 64 + static_cast<uint32_t>(__builtin_ctzll(free)));
-            }
+            for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] |= ~related[w];
+        }
+        // The events concurrent with some event of k, each looked at once.
+        for (uint32_t w = 0; fromRows && w < conflicts.words(); w++) {
+            uint64_t bits = concurrent[w];
+            if (w == events / 64) bits &= (1ull << (events & 63)) - 1;
+            for (; bits; bits &= bits - 1) add(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
         }
         nodes[k]->neighbours.appendAll(found);
         nodes[k]->neighbours.sort(compareNodeIndex);

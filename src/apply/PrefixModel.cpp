@@ -1,26 +1,18 @@
 #include "apply/PrefixModel.h"
 
-#include <cstdlib>
-#include <string>
-#include <unistd.h>
+#include <cstdio>
+#include <vector>
 
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
 
-// Goes through the file image, so the model is exactly the one the reader
-// makes; a temporary file stands in until the reader takes a stream.
+// Goes through the file image, so the model is exactly the one the reader makes.
 Prefix* prefixModelOf(const PrefixDescription& description) {
-    const char* directory = std::getenv("TMPDIR");
-    std::string path = std::string(directory && *directory ? directory : "/tmp") + "/vexil-apply.XXXXXX";
-    int fd = mkstemp(&path[0]);
-    if (fd < 0) failFatal("cannot create a temporary file in %s", directory ? directory : "/tmp");
-    close(fd);
-    if (!writePrefixFile(description, path.c_str())) {
-        unlink(path.c_str());
-        failFatal("cannot write %s", path.c_str());
-    }
+    std::vector<unsigned char> image = encodePrefixFile(description);
+    FILE* in = fmemopen(image.data(), image.size(), "rb");
+    if (!in) failFatal("cannot read the unfolded prefix");
     Prefix* prefix = new Prefix();
-    readPrefixFile(*prefix, path.c_str());
-    unlink(path.c_str());
+    readPrefixStream(*prefix, in, "the unfolded prefix");
+    std::fclose(in);
     return prefix;
 }

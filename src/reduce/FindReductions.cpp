@@ -1,5 +1,6 @@
 #include "reduce/FindReductions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "encode/DeadlockChecker.h"
@@ -38,8 +39,8 @@ bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, con
 
 namespace {
 
-// What one thread of the filter keeps between records: its own checker, built
-// on first use, and a scratch list.
+// What one thread of the filter keeps between records: its own checker,
+// built on first use.
 struct FilterWorker {
     DeadlockChecker* checker = nullptr;  // owned
     EventList supply;
@@ -88,8 +89,8 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
     unsigned threads = threadsForJobs(settings.jobs);
     if (threads > result.count) threads = result.count > 0 ? result.count : 1;
     std::vector<FilterWorker> workers(threads);
-    if (settings.monitor) settings.monitor->filterStarted(result.count);
     OrderedSections sections(result.count);
+    if (settings.monitor) settings.monitor->filterStarted(result.count);
     runParallel(result.count, threads, [&](uint32_t r, unsigned worker) {
         SectionScope scope(sections, r);
         FilterWorker& w = workers[worker];
@@ -125,13 +126,25 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         if (!reachesInput(single, net)) delayable.append(t);
     }
 
-    // Each search builds its own instance and only reads the prefix and the
+    // Each search builds its own instance and only reads the index and the
     // relation. Sections keep each search's figures and messages in net order.
     GrowableArray<ReductionList*> found(delayable.count);
     for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
-    if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
     OrderedSections sections(delayable.count);
-    runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
+    if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
+    // On several threads, searches with more candidates, which tend to take
+    // longer, are handed out first so that they do not finish alone at the end;
+    // the sections keep the output in net order. On one thread, net order, so
+    // that what is printed before a fatal error is what it always was.
+    unsigned threads = threadsForJobs(settings.jobs);
+    GrowableArray<uint32_t> order(delayable.count);
+    for (uint32_t k = 0; k < delayable.count; k++) order.append(k);
+    if (threads > 1)
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return relation.nodeOf(delayable[a])->neighbours.count > relation.nodeOf(delayable[b])->neighbours.count;
+        });
+    runParallel(delayable.count, threads, [&](uint32_t item, unsigned) {
+        uint32_t k = order[item];
         SectionScope scope(sections, k);
         ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
         XorTreeWeights weights = search.encode();

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -121,7 +122,9 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
     std::vector<uint32_t> delayed;
     for (const AppliedReduction& r : reductions)
         for (uint32_t t = 0; t < reduced.transitions.size(); t++)
-            if (reduced.transitions[t] == original.transitions[r.delayed]) delayed.push_back(t);
+            if (reduced.transitions[t] == original.transitions[r.delayed] &&
+                std::find(delayed.begin(), delayed.end(), t) == delayed.end())
+                delayed.push_back(t);  // each delayed transition once
     return delayed;
 }
 

@@ -9,8 +9,10 @@
 #   family.sh cycles N       N independent four-phase cycles, all started by one shared input
 #   family.sh modes N        a choice of N modes, each forking N four-phase handshakes and joining them
 #   family.sh options N      z+ z- beside a choice of three sequences of 2N outputs: (2N)^3 maximal sets for z
+#   family.sh chain N        N transitions in a row, each firing once: N events, no cut-off
+#   family.sh sequence N     a cycle r+ x1+ ... xN+ r- x1- ... xN-, no concurrency: 2N+2 events, the last a cut-off
 set -euo pipefail
-kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles, modes or options}
+kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles, modes, options, chain or sequence}
 n=${2:?size}
 
 case $kind in
@@ -129,6 +131,33 @@ options)
     echo "$1 chosen"
   done
   echo ".marking { <go-,go+> }"
+  ;;
+chain)
+  # Output a toggles N times, each edge its own transition a+/<i> or a-/<i>;
+  # the net is a path, so the prefix is the net itself and ends in a deadlock.
+  echo ".model chain$n"
+  echo ".outputs a"
+  echo ".graph"
+  for ((i = 1; i <= n; i++)); do
+    if ((i % 2)); then t="a+/$(((i + 1) / 2))"; else t="a-/$((i / 2))"; fi
+    if ((i == 1)); then echo "start $t"; else echo "$prev $t"; fi
+    prev=$t
+  done
+  echo ".marking { start }"
+  ;;
+sequence)
+  # Input r starts a sequence that raises x1..xN, then r- lowers them in turn.
+  echo ".model sequence$n"
+  echo ".inputs r"
+  echo -n ".outputs"; for ((i = 1; i <= n; i++)); do echo -n " x$i"; done; echo
+  echo ".graph"
+  prev=r+
+  for s in + -; do
+    [ "$s" = + ] || { echo "$prev r-"; prev=r-; }
+    for ((i = 1; i <= n; i++)); do echo "$prev x$i$s"; prev=x$i$s; done
+  done
+  echo "$prev r+"
+  echo ".marking { <$prev,r+> }"
   ;;
 *)
   echo "unknown family $kind" >&2
