@@ -1,6 +1,7 @@
 #include "unfold/Unfolder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <new>
 #include <queue>
@@ -194,6 +195,7 @@ void Unfolder::rebuild(uint32_t e) {
 // Only here are configurations dropped, so references taken while one event
 // is added stay valid.
 void Unfolder::dropOldConfigurations() {
+    assert(pastOfSet.sizeBound() == 0 && consumerOfSet.empty());
     while (heldUnits > heldBudget && !heldOrder.empty()) {
         std::pair<uint32_t, uint32_t> oldest = heldOrder.front();
         heldOrder.pop_front();
@@ -439,6 +441,7 @@ void Unfolder::queueExtension(uint32_t transition) {
         countOf[t] = 0;
     }
     touched.clear();
+    assert(x->key.size == x->past.count() + 1);
     for (const TransitionCount& tc : x->key.parikh) x->markingHash += tc.count * transitionHash[tc.transition];
     queue.push(x);
 }
