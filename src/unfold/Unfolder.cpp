@@ -1,6 +1,7 @@
 #include "unfold/Unfolder.h"
 
 #include <algorithm>
+#include <cassert>
 #include <deque>
 #include <new>
 #include <queue>
@@ -108,6 +109,11 @@ private:
     const EventSet& configurationOf(uint32_t e);
     const ParikhVector& parikhOf(uint32_t e);
     void hold(uint32_t e);
+    // What a held configuration takes, in 8-byte units; unchanged while held.
+    uint64_t heldSize(uint32_t e) const {
+        const EventSet& s = configuration[e];
+        return (s.words.capacity() + 1) / 2 + s.bits.capacity() + parikhOfEvent[e].capacity() + 8;
+    }
     void rebuild(uint32_t e);
     void dropOldConfigurations();
     bool fits(uint32_t c);
@@ -154,7 +160,7 @@ const ParikhVector& Unfolder::parikhOf(uint32_t e) {
 void Unfolder::hold(uint32_t e) {
     heldSerial[e] = ++serials;
     heldOrder.emplace_back(e, serials);
-    heldUnits += configuration[e].words.size() * 3 / 2 + parikhOfEvent[e].size() + 8;
+    heldUnits += heldSize(e);
 }
 
 // The local configuration of e from the prefix itself: a walk back through
@@ -189,12 +195,13 @@ void Unfolder::rebuild(uint32_t e) {
 // Only here are configurations dropped, so references taken while one event
 // is added stay valid.
 void Unfolder::dropOldConfigurations() {
+    assert(pastOfSet.sizeBound() == 0 && consumerOfSet.empty());
     while (heldUnits > heldBudget && !heldOrder.empty()) {
         std::pair<uint32_t, uint32_t> oldest = heldOrder.front();
         heldOrder.pop_front();
         uint32_t e = oldest.first;
         if (heldSerial[e] != oldest.second) continue;  // held again later
-        heldUnits -= configuration[e].words.size() * 3 / 2 + parikhOfEvent[e].size() + 8;
+        heldUnits -= heldSize(e);
         heldSerial[e] = 0;
         EventSet().swap(configuration[e]);
         ParikhVector().swap(parikhOfEvent[e]);
@@ -434,6 +441,7 @@ void Unfolder::queueExtension(uint32_t transition) {
         countOf[t] = 0;
     }
     touched.clear();
+    assert(x->key.size == x->past.count() + 1);
     for (const TransitionCount& tc : x->key.parikh) x->markingHash += tc.count * transitionHash[tc.transition];
     queue.push(x);
 }
