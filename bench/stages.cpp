@@ -200,8 +200,8 @@ int main(int argc, char** argv) {
     installMemoryExhaustionHandler();
 
     uint32_t runs1 = 0, runs2 = 0;
-    StageRun one = measure(path, 1, minSeconds, runs1);
-    StageRun two = measure(path, 2, minSeconds, runs2);
+    StageRun one = measure(path, SolverMiniSat, minSeconds, runs1);
+    StageRun two = measure(path, SolverCadical, minSeconds, runs2);
     timeCheapStages(path, minSeconds, one.read, one.relation);
     two.read = one.read;
     two.relation = one.relation;

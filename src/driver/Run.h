@@ -4,9 +4,9 @@
 // What one run does, as read from the command line.
 struct RunOptions {
     const char* path = nullptr;  // the prefix file (or STG) to read
-    unsigned jobs = 0;           // worker threads for the searches; 0: one per hardware thread
+    unsigned jobs = 0;           // threads for the searches and the filter; 0: one per hardware thread
     bool quiet = false;          // no statistics lines on the error stream
-    bool progress = false;       // a self-overwriting progress line on the error stream
+    bool progress = false;       // a self-overwriting progress line, when stderr is a terminal
 };
 
 // The whole program: command line, loading, search, printing, and the check

@@ -1,5 +1,6 @@
 #include "reduce/FindReductions.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "encode/DeadlockChecker.h"
@@ -131,7 +132,19 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     for (uint32_t k = 0; k < delayable.count; k++) found.append(nullptr);
     OrderedSections sections(delayable.count);
     if (settings.monitor) settings.monitor->searchesStarted(delayable.count);
-    runParallel(delayable.count, threadsForJobs(settings.jobs), [&](uint32_t k, unsigned) {
+    // On several threads, searches with more candidates, which tend to take
+    // longer, are handed out first so that they do not finish alone at the end;
+    // the sections keep the output in net order. On one thread, net order, so
+    // that what is printed before a fatal error is what it always was.
+    unsigned threads = threadsForJobs(settings.jobs);
+    GrowableArray<uint32_t> order(delayable.count);
+    for (uint32_t k = 0; k < delayable.count; k++) order.append(k);
+    if (threads > 1)
+        std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+            return relation.nodeOf(delayable[a])->neighbours.count > relation.nodeOf(delayable[b])->neighbours.count;
+        });
+    runParallel(delayable.count, threads, [&](uint32_t item, unsigned) {
+        uint32_t k = order[item];
         SectionScope scope(sections, k);
         ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
         XorTreeWeights weights = search.encode();

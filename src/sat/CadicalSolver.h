@@ -12,7 +12,8 @@ class Solver;
 }
 
 // Clause groups over CaDiCaL. CaDiCaL has no decision flag and chooses its own
-// preprocessing, so those requests are not passed on.
+// preprocessing, so those requests are not passed on; every unit clause is
+// assumed at each solve.
 class CadicalSolver : public ClauseStoreSolver {
 public:
     CadicalSolver();
@@ -20,6 +21,10 @@ public:
     CadicalSolver(const CadicalSolver&) = delete;
     CadicalSolver& operator=(const CadicalSolver&) = delete;
 
+    // Units stay assumptions here: given as clauses between the solves of an
+    // enumeration, they slowed CaDiCaL's searches down about tenfold (bench
+    // family options, n = 8: 10 s against 1.1 s).
+    void markLasting(int) override {}
     SolveResult solve() override;
     int value(int variable) override;
 

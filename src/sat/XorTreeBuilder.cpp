@@ -1,3 +1,4 @@
+#include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -257,6 +258,7 @@ void XorTreeBuilder::countPair() {
 void XorTreeBuilder::releasePair() {
     uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
     SubsetRecord* r = index.at(slot);
+    assert(r);  // every pair of W is counted
     if (!r) return;
     if (r->pairCount == 1) {
         unlink(r);
@@ -327,6 +329,7 @@ XorTreeNode* XorTreeBuilder::build() {
         SubsetRecord* r = newRecord();
         for (uint32_t e : *sets[k]) r->bits()[e / 64] |= 1ull << (e % 64);
         r->size = countBits(r->bits(), words);
+        assert(r->size >= 2 && r->size == sets[k]->count);  // distinct elements, two or more
         r->node = new XorTreeNode();
         r->node->setIds.append(k);
         working.append(r);

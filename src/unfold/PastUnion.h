@@ -15,16 +15,20 @@ class PastUnion {
 public:
     struct Point {
         size_t parts, bits;
+        uint64_t size;
     };
     void grow(uint32_t n) { dense.grow(n); }
-    Point point() const { return Point{parts.size(), dense.point()}; }
+    Point point() const { return Point{parts.size(), dense.point(), size}; }
     void undoTo(const Point& p) {
         dense.undoTo(p.bits);
         parts.resize(p.parts);
+        size = p.size;
     }
-    void clear() { undoTo(Point{0, 0}); }
-    void join(const EventSet& s) {
+    void clear() { undoTo(Point{0, 0, 0}); }
+    // n: the number of members of s.
+    void join(const EventSet& s, uint32_t n) {
         parts.push_back(&s);
+        size += n;
         if (parts.size() == Dense) {
             for (const EventSet* part : parts) dense.unite(*part);
         } else if (parts.size() > Dense) {
@@ -37,10 +41,23 @@ public:
             if (part->contains(i)) return true;
         return false;
     }
+    // At least the number of members: the sizes of the sets added up.
+    uint64_t sizeBound() const { return size; }
+    // Whether some member satisfies the test; members of several sets are
+    // tried once per set.
+    template <class Test>
+    bool any(Test test) const {
+        for (const EventSet* part : parts)
+            for (size_t k = 0; k < part->words.size(); k++)
+                for (uint64_t w = part->bits[k]; w; w &= w - 1)
+                    if (test((part->words[k] << 6) + __builtin_ctzll(w))) return true;
+        return false;
+    }
 
 private:
     static const size_t Dense = 4;
     std::vector<const EventSet*> parts;
+    uint64_t size = 0;
     MarkSet dense;
 };
 

@@ -76,7 +76,7 @@ private:
     std::deque<std::pair<uint32_t, uint32_t>> heldOrder;  // (event, serial), oldest first
     uint32_t serials = 0;
     uint64_t heldUnits = 0;
-    MarkSet conflicting;                           // events sharing a preset condition with another
+    MarkSet conflicting;                           // events sharing a preset condition with another; only grows
     // Only conditions that may be extended, the initial cut and the postsets
     // of non-cut-off events, are live; live[p] lists those of place p, ascending.
     std::vector<std::vector<uint32_t>> live;
@@ -114,6 +114,7 @@ private:
     void rebuild(uint32_t e);
     void dropOldConfigurations();
     bool fits(uint32_t c);
+    bool consumedInSet(uint32_t c, uint32_t except);
     void join(uint32_t c);
     void clearSet();
     bool checkSecondToken(const Extension& x);
@@ -208,8 +209,7 @@ void Unfolder::dropOldConfigurations() {
 // past, and the two pasts hold no pair of events that consume one condition.
 bool Unfolder::fits(uint32_t c) {
     if (consumer[c] == Several) {
-        for (uint32_t g : consumersOf(c))
-            if (pastOfSet.contains(g - 1)) return false;
+        if (consumedInSet(c, NoIndex)) return false;
     } else if (consumer[c] && pastOfSet.contains(consumer[c] - 1)) {
         return false;
     }
@@ -223,16 +223,32 @@ bool Unfolder::fits(uint32_t c) {
             uint32_t h = (w << 6) + __builtin_ctzll(m);
             if (pastOfSet.contains(h)) continue;
             for (uint32_t i = presetStart[h]; i < presetStart[h + 1]; i++)
-                for (uint32_t g : consumersOf(presetList[i]))
-                    if (g - 1 != h && pastOfSet.contains(g - 1)) return false;
+                if (consumer[presetList[i]] == Several && consumedInSet(presetList[i], h)) return false;
         }
     }
     return true;
 }
 
+// Whether an event other than `except` in the co-set's past consumes c: by
+// the consumers of c or by the members of the past, whichever are fewer.
+bool Unfolder::consumedInSet(uint32_t c, uint32_t except) {
+    const std::vector<uint32_t>& all = consumersOf(c);
+    if (all.size() <= pastOfSet.sizeBound()) {
+        for (uint32_t g : all)
+            if (g - 1 != except && pastOfSet.contains(g - 1)) return true;
+        return false;
+    }
+    return pastOfSet.any([&](uint32_t g) {
+        if (g == except) return false;
+        for (uint32_t i = presetStart[g]; i < presetStart[g + 1]; i++)
+            if (presetList[i] == c) return true;
+        return false;
+    });
+}
+
 void Unfolder::join(uint32_t c) {
     uint32_t f = producerOf(c);
-    if (f != NoIndex) pastOfSet.join(configurationOf(f));
+    if (f != NoIndex) pastOfSet.join(configurationOf(f), sizeOf[f]);
     for (uint32_t g : consumersOf(c)) consumerOfSet.set(g - 1);
 }
 
@@ -251,7 +267,7 @@ bool Unfolder::checkSecondToken(const Extension& x) {
     uint32_t transition = x.transition;
     const std::vector<uint32_t>& preset = x.preset;
     clearSet();
-    pastOfSet.join(x.past);  // the union of the preset's pasts
+    pastOfSet.join(x.past, x.key.size - 1);  // the union of the preset's pasts
     for (uint32_t b : preset)
         for (uint32_t g : consumersOf(b)) consumerOfSet.set(g - 1);
     for (uint32_t p : net.postset[transition]) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <type_traits>
 #include <vector>
 
 #include "sat/CadicalSolver.h"
@@ -142,23 +143,22 @@ TYPED_TEST(Store, DeletingALongClauseGroupRebuildsAndForgetsUnusedVariables) {
     EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
 }
 
-TYPED_TEST(Store, UnitsOfALastingGroupGoToTheEngineAndLeaveWithARebuild) {
+// MiniSat takes the units of lasting groups as clauses; CaDiCaL assumes them all.
+TYPED_TEST(Store, UnitsOfALastingGroupStayInForceAndLeaveWithTheirGroup) {
+    const unsigned rebuild = std::is_same<TypeParam, MiniSatSolver>::value ? 1 : 0;
     this->solver.markLasting(this->group[0]);
     this->add({neg(1), neg(2)}, this->group[1]);
     this->add({pos(1)}, this->group[0]);
     this->add({pos(2)}, this->group[2]);
-    // The engine holds pos(1) as a clause; only pos(2) is assumed.
     EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
-    EXPECT_EQ(this->solver.engineSolves(), 1u);
     this->solver.deleteGroup(this->group[2]);
     EXPECT_EQ(this->solver.engineRebuilds(), 0u);
     ASSERT_EQ(this->solver.solve(), SolveSatisfiable);
     EXPECT_EQ(this->solver.value(1), 1);
-    // Complementary to a unit in the engine: answered by the engine.
     this->add({neg(1)}, this->group[3]);
     EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
     this->solver.deleteGroup(this->group[0]);
-    EXPECT_EQ(this->solver.engineRebuilds(), 1u);
+    EXPECT_EQ(this->solver.engineRebuilds(), rebuild);
     ASSERT_EQ(this->solver.solve(), SolveSatisfiable);
     EXPECT_EQ(this->solver.value(1), 0);
     // The mark ends with the id: the group allocated again assumes its units.
@@ -166,14 +166,14 @@ TYPED_TEST(Store, UnitsOfALastingGroupGoToTheEngineAndLeaveWithARebuild) {
     EXPECT_EQ(again, this->group[0]);
     this->add({pos(2)}, again);
     this->solver.deleteGroup(again);
-    EXPECT_EQ(this->solver.engineRebuilds(), 1u);
+    EXPECT_EQ(this->solver.engineRebuilds(), rebuild);
     // A rebuild passes the lasting units on again.
     this->solver.markLasting(this->group[1]);
     this->add({pos(4)}, this->group[1]);
     int scratch = this->solver.allocateGroup();
     this->add({pos(3), pos(5)}, scratch);
     this->solver.deleteGroup(scratch);
-    EXPECT_EQ(this->solver.engineRebuilds(), 2u);
+    EXPECT_EQ(this->solver.engineRebuilds(), rebuild + 1);
     this->add({neg(4)}, this->group[3]);
     EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
 }

@@ -89,6 +89,7 @@ Command parseCommand(int argc, char** argv) {
 
 // Status 0 once a prefix is written, whatever warnings came before; 2 after an error.
 int main(int argc, char** argv) {
+    installMemoryExhaustionHandler();  // before anything allocates
     Command command = parseCommand(argc, argv);
     switch (command.action) {
     case Command::Help:
@@ -106,7 +107,6 @@ int main(int argc, char** argv) {
     case Command::Unfold:
         break;
     }
-    installMemoryExhaustionHandler();
     std::signal(SIGXFSZ, SIG_IGN);
     const char* input = command.paths[0];
     const char* output = command.paths[1];
