@@ -1,10 +1,14 @@
 #include "driver/LoadInput.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "report/ErrorStream.h"
 #include "report/Messages.h"
+#include "report/ProgressLine.h"
 #include "unfold/UnfoldFile.h"
 
 namespace {
@@ -14,15 +18,24 @@ bool isStgPath(const char* path) {
     return length >= 2 && !std::strcmp(path + length - 2, ".g");
 }
 
-// What "vexil-unfold path x.mci && vexil x.mci" reads, without the file.
-Prefix* unfoldAndLoad(const char* path, bool quiet) {
+// What "vexil-unfold path x.mci && vexil x.mci" reads, without the file; on
+// a terminal the events so far show until the summary line.
+Prefix* unfoldAndLoad(const char* path, bool quiet, bool progress) {
     std::vector<unsigned char> image;
     {
         PrefixDescription description;
         UnfoldSummary summary;
-        if (!unfoldGFile(path, description, summary)) return nullptr;
+        UnfoldOptions options;
+        ProgressLine* line = progress && isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
+        if (line) {
+            line->startStage(ProgressLine::Unfolding, 0, 0);
+            options.progress = [line](size_t events) { line->setDone(static_cast<uint32_t>(events)); };
+        }
+        bool unfolded = unfoldGFile(path, description, summary, options);
+        delete line;
+        if (!unfolded) return nullptr;
         image = encodePrefixFile(description);
-        if (!quiet) std::fputs(summaryLine(summary).c_str(), stderr);
+        if (!quiet) writeErrorStream(summaryLine(summary));
     }
     // The image is never empty, so fmemopen fails only for want of memory.
     FILE* in = fmemopen(image.data(), image.size(), "rb");
@@ -35,6 +48,6 @@ Prefix* unfoldAndLoad(const char* path, bool quiet) {
 }  // namespace
 
 Prefix* loadInput(const RunOptions& options) {
-    if (isStgPath(options.path)) return unfoldAndLoad(options.path, options.quiet);
+    if (isStgPath(options.path)) return unfoldAndLoad(options.path, options.quiet, options.progress);
     return loadPrefix(options.path);
 }

@@ -9,7 +9,7 @@
 
 #include "driver/CommandLine.h"
 #include "driver/LoadInput.h"
-#include "driver/ProgressLine.h"
+#include "report/ProgressLine.h"
 #include "report/ErrorStream.h"
 #include "report/Format.h"
 #include "report/Messages.h"

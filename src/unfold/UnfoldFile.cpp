@@ -16,7 +16,7 @@ bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& sum
     }
     if (ErrorLevel >= 2) return false;
     std::string problem;
-    if (!unfold(net, prefix, problem, options.maxEvents)) {
+    if (!unfold(net, prefix, problem, options.maxEvents, DefaultHeldBudget, options.progress)) {
         reportError("%s: %s", path, problem.c_str());
         return false;
     }

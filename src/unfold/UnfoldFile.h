@@ -5,10 +5,12 @@
 #include <string>
 
 #include "model/PrefixWriter.h"
+#include "unfold/Unfolder.h"
 
 // How far the unfolder may go.
 struct UnfoldOptions {
-    size_t maxEvents = 0;  // a larger prefix is an error; 0: no limit
+    size_t maxEvents = 0;     // a larger prefix is an error; 0: no limit
+    UnfoldProgress progress;  // told the events so far while unfolding, when set
 };
 
 // Size of an unfolded prefix, for the summary line.

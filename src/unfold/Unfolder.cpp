@@ -45,8 +45,10 @@ struct LaterExtension {
 // conflict, and a set is a co-set when its members are pairwise concurrent.
 class Unfolder {
 public:
-    Unfolder(const StgNet& net, PrefixDescription& prefix, size_t maxEvents, size_t heldBudget)
-        : net(net), prefix(prefix), maxEvents(maxEvents), heldBudget(heldBudget), queue(LaterExtension{this}) {}
+    Unfolder(const StgNet& net, PrefixDescription& prefix, size_t maxEvents, size_t heldBudget,
+             const UnfoldProgress& progress)
+        : net(net), prefix(prefix), maxEvents(maxEvents), heldBudget(heldBudget), progress(progress),
+          queue(LaterExtension{this}) {}
     ~Unfolder() {
         for (; !queue.empty(); queue.pop()) delete queue.top();
     }
@@ -58,6 +60,7 @@ private:
     PrefixDescription& prefix;
     size_t maxEvents;
     size_t heldBudget;  // local configurations beyond it are dropped, oldest first
+    const UnfoldProgress& progress;
     std::vector<std::vector<uint32_t>> consumers;  // per place: the transitions it feeds
     std::vector<uint64_t> placeHash;               // a random word per place
     std::vector<uint64_t> transitionHash;          // how firing changes the marking hash
@@ -606,6 +609,8 @@ bool Unfolder::run(std::string& problem) {
             problem = failure;
             return false;
         }
+        size_t events = prefix.eventLabels.size();
+        if (progress && events % UnfoldProgressInterval == 0) progress(events);
     }
     return true;
 }
@@ -613,11 +618,11 @@ bool Unfolder::run(std::string& problem) {
 }  // namespace
 
 bool unfold(const StgNet& net, PrefixDescription& prefix, std::string& problem, size_t maxEvents,
-            size_t heldBudget) {
+            size_t heldBudget, const UnfoldProgress& progress) {
     prefix = PrefixDescription();
     // Growth past what a container can address does not reach the new-handler.
     try {
-        Unfolder unfolder(net, prefix, maxEvents, heldBudget);
+        Unfolder unfolder(net, prefix, maxEvents, heldBudget, progress);
         return unfolder.run(problem);
     } catch (const std::bad_alloc&) {
         onMemoryExhausted();

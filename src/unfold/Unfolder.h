@@ -2,6 +2,7 @@
 #define VEXIL_UNFOLD_UNFOLDER_H
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 #include "model/PrefixWriter.h"
@@ -18,8 +19,13 @@
 // Local configurations are held for the newest events up to heldBudget
 // 8-byte units and rebuilt from the prefix when an older one is needed, so
 // the budget trades time for memory and never changes the result.
+//
+// progress, when set, is told the number of events so far after every
+// UnfoldProgressInterval events.
 const size_t DefaultHeldBudget = size_t(1) << 23;
+const size_t UnfoldProgressInterval = 64;
+using UnfoldProgress = std::function<void(size_t events)>;
 bool unfold(const StgNet& net, PrefixDescription& prefix, std::string& problem, size_t maxEvents = 0,
-            size_t heldBudget = DefaultHeldBudget);
+            size_t heldBudget = DefaultHeldBudget, const UnfoldProgress& progress = UnfoldProgress());
 
 #endif

@@ -7,15 +7,20 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "PrefixFixture.h"
 #include "driver/Run.h"
 #include "report/Messages.h"
 
-// The progress line on a terminal: it shows while the searches and the filter
-// run, and every trace of it is gone from the screen once the run has ended.
-// Anywhere else the error stream is as without it.
+// The progress line on a terminal: it shows while an STG is unfolded and
+// while the searches and the filter run, and every trace of it is gone from
+// the screen once the run has ended. Anywhere else the error stream is as
+// without it.
 
 namespace {
 
@@ -75,14 +80,15 @@ std::string errorStream(const std::string& path, bool progress) {
     return err;
 }
 
-// The error stream of a run whose stderr is a pseudo-terminal; stdout goes to /dev/null.
-std::string errorStreamOnTerminal(const std::string& path, int& status) {
+// The error stream of run() in a child whose stderr is a pseudo-terminal;
+// stdout goes to /dev/null.
+std::string errorStreamOnTerminal(const std::function<int()>& run, int& status) {
     int master = -1;
     pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
     if (child == 0) {
         int null = open("/dev/null", O_WRONLY);
         dup2(null, STDOUT_FILENO);
-        _exit(runWithOptions(options(path, true)));
+        _exit(run());
     }
     EXPECT_GT(child, 0) << "forkpty failed";
     std::string bytes;
@@ -96,6 +102,17 @@ std::string errorStreamOnTerminal(const std::string& path, int& status) {
     close(master);
     waitpid(child, &status, 0);
     return bytes;
+}
+
+std::string errorStreamOnTerminal(const std::string& path, int& status) {
+    return errorStreamOnTerminal([&path] { return runWithOptions(options(path, true)); }, status);
+}
+
+std::string contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 TEST(Progress, ShowsOnATerminalAndLeavesNoTrace) {
@@ -115,8 +132,51 @@ TEST(Progress, ShowsOnATerminalAndLeavesNoTrace) {
 }
 
 TEST(Progress, AbsentWhenStderrIsNoTerminal) {
-    for (const char* name : {"call.mci", "pipeline.mci"})
+    for (const char* name : {"call.mci", "pipeline.mci", "pipeline.g"})
         EXPECT_EQ(errorStream(Examples + name, true), errorStream(Examples + name, false)) << name;
+}
+
+// vexil-unfold, and vexil on an STG: the events so far show while the
+// unfolder runs, and the line is gone before the summary line; vexil then
+// draws its own.
+TEST(Progress, UnfoldingShowsUntilTheSummaryLine) {
+    const std::string Unfold = VEXIL_UNFOLD_BINARY;
+    for (const char* name : {"call.g", "pipeline.g"}) {
+        std::string stg = Examples + name;
+        TempFile onTerminal{std::string()}, plainOut{std::string()};
+        RunResult plainUnfold = runProgram(Unfold, {stg, plainOut.path()});
+        ASSERT_EQ(plainUnfold.status, 0) << name;
+        std::string plainVexil = errorStream(stg, false);
+        struct Case {
+            const char* program;
+            std::function<int()> run;
+            const std::string& plain;
+        } cases[] = {
+            {"vexil-unfold",
+             [&] {
+                 execl(Unfold.c_str(), Unfold.c_str(), stg.c_str(), onTerminal.path(), static_cast<char*>(nullptr));
+                 return 127;
+             },
+             plainUnfold.err},
+            {"vexil", [&] { return runWithOptions(options(stg, true)); }, plainVexil},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.program) + " " + name);
+            int status = -1;
+            std::string terminal = errorStreamOnTerminal(c.run, status);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+            EXPECT_NE(terminal.find("unfolding: 0 events, "), std::string::npos);
+            EXPECT_EQ(screen(terminal), screen(c.plain));
+            size_t summary = terminal.find("\nPrefix: ");
+            ASSERT_NE(summary, std::string::npos);
+            EXPECT_EQ(screen(terminal.substr(0, summary)).find("unfolding"), std::string::npos);
+            EXPECT_EQ(terminal.find("unfolding", summary), std::string::npos);
+            if (c.program == std::string("vexil")) {
+                EXPECT_NE(terminal.find("searches: 0/", summary), std::string::npos);
+            }
+        }
+        EXPECT_EQ(contents(onTerminal.path()), contents(plainOut.path())) << name;
+    }
 }
 
 }  // namespace

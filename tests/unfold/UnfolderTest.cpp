@@ -232,6 +232,33 @@ TEST(Unfolder, MaxEventsStopsALargerPrefix) {
     }
 }
 
+// The hook sees every multiple of the interval up to the prefix's size, in
+// order, and changes nothing in the prefix. A chain of n outputs, each firing
+// once, has n events.
+TEST(Unfolder, ProgressToldEveryIntervalOfEvents) {
+    const size_t N = UnfoldProgressInterval;
+    for (size_t n : {N - 1, N, 3 * N + 5}) {
+        SCOPED_TRACE("chain of " + std::to_string(n));
+        std::string text = ".outputs";
+        for (size_t i = 1; i <= n; i++) text += " x" + std::to_string(i);
+        text += "\n.graph\n";
+        for (size_t i = 1; i <= n; i++)
+            text += "p" + std::to_string(i - 1) + " x" + std::to_string(i) + "+\nx" + std::to_string(i) + "+ p" +
+                    std::to_string(i) + "\n";
+        text += ".marking { p0 }\n";
+        StgNet net = netOf(text);
+        std::vector<size_t> told;
+        PrefixDescription prefix;
+        std::string problem;
+        ASSERT_TRUE(unfold(net, prefix, problem, 0, DefaultHeldBudget, [&](size_t events) { told.push_back(events); }));
+        ASSERT_EQ(prefix.eventLabels.size(), n);
+        std::vector<size_t> expected;
+        for (size_t k = N; k <= n; k += N) expected.push_back(k);
+        EXPECT_EQ(told, expected);
+        EXPECT_EQ(encodePrefixFile(prefix), encodePrefixFile(unfolded(net)));
+    }
+}
+
 TEST(Unfolder, TransitionWithoutInputPlaceIsRejected) {
     StgNet net = netOf(".inputs a\n.graph\na+ p\n.marking { p }\n");
     PrefixDescription prefix;

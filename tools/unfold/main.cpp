@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <csignal>
 #include <cerrno>
 #include <cstdint>
@@ -7,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "report/ErrorStream.h"
 #include "report/Messages.h"
+#include "report/ProgressLine.h"
 #include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
 
@@ -109,8 +113,16 @@ int main(int argc, char** argv) {
     if (!checkOutputPath(output, input)) return 2;
     PrefixDescription prefix;
     UnfoldSummary summary;
-    if (!unfoldGFile(input, prefix, summary, command.options)) return 2;
+    // The events so far, on a terminal only: elsewhere the error stream stays as it is.
+    ProgressLine* line = isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
+    if (line) {
+        line->startStage(ProgressLine::Unfolding, 0, 0);
+        command.options.progress = [line](size_t events) { line->setDone(static_cast<uint32_t>(events)); };
+    }
+    bool unfolded = unfoldGFile(input, prefix, summary, command.options);
+    delete line;
+    if (!unfolded) return 2;
     if (!writeOutputFile(output, encodePrefixFile(prefix))) return 2;
-    std::fputs(summaryLine(summary).c_str(), stderr);
+    writeErrorStream(summaryLine(summary));
     return 0;
 }

@@ -1,5 +1,5 @@
-#ifndef VEXIL_DRIVER_PROGRESSLINE_H
-#define VEXIL_DRIVER_PROGRESSLINE_H
+#ifndef VEXIL_REPORT_PROGRESSLINE_H
+#define VEXIL_REPORT_PROGRESSLINE_H
 
 #include <atomic>
 #include <chrono>
@@ -9,8 +9,9 @@
 #include <string>
 #include <thread>
 
-// The progress line of a run on a terminal: the stage, its steps done of
-// total, the reductions so far and the time since the line was made. Drawn
+// The progress line of a run on a terminal: the stage, its steps done (of
+// total, with the reductions so far, for the searches and the filter; the
+// events so far while unfolding) and the time since the line was made. Drawn
 // when a stage begins and redrawn a few times a second by a thread of its
 // own; the counters may be moved from any thread.
 class ProgressLine {
@@ -20,11 +21,13 @@ public:
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
-    enum Stage { None, Searches, Filter };
+    enum Stage { None, Unfolding, Searches, Filter };
     // reductions: the count the stage starts from.
     void startStage(Stage stage, uint32_t steps, uint32_t reductions);
     // One step done; reductions: found by a search, or 1 for a record the filter keeps.
     void stepDone(uint32_t reductions);
+    // The steps done so far, for a stage without a total.
+    void setDone(uint32_t steps) { done = steps; }
     uint32_t reductions() const { return found.load(); }
     // Ends the redrawing and takes the line away.
     void stop();

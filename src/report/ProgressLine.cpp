@@ -1,4 +1,4 @@
-#include "driver/ProgressLine.h"
+#include "report/ProgressLine.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -37,7 +37,9 @@ void ProgressLine::stop() {
 std::string ProgressLine::text() const {
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string line;
-    if (stage == Searches)
+    if (stage == Unfolding)
+        assignFormatted(line, "unfolding: %u events, %.1f s", done.load(), seconds);
+    else if (stage == Searches)
         assignFormatted(line, "searches: %u/%u transitions, %u reductions, %.1f s", done.load(), total.load(),
                         found.load(), seconds);
     else if (stage == Filter)
