@@ -51,7 +51,7 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Prefix
     {
         DeadlockChecker checker(*prefix, 1);
         CnfInstance& cnf = checker.cnf();
-        ClauseGroup g = cnf.groupId(0);
+        ClauseGroup g = cnf.groupId(FormulaSlot);
         checker.build(g);
 
         // Per place of the reduced net: some condition of it is in the final marking.

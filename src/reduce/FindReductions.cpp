@@ -22,8 +22,8 @@ namespace {
 // the set that could still supply e's token.
 bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, const EventList& supply) {
     CnfInstance& cnf = checker.cnf();
-    cnf.renewGroup(cnf.groupId(2));
-    ClauseGroup question = cnf.groupId(2);
+    cnf.renewGroup(cnf.groupId(QuestionSlot));
+    ClauseGroup question = cnf.groupId(QuestionSlot);
     cnf.addUnit(checker.eventLiteral(e), question);
     const SetRows& past = index.localConfigurations();
     const SetRows& future = index.causalFutures();
@@ -96,7 +96,7 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
         FilterWorker& w = workers[worker];
         if (!w.checker) {
             w.checker = new DeadlockChecker(detached, settings.solverNumber);
-            w.checker->build(w.checker->cnf().groupId(0));
+            w.checker->build(w.checker->cnf().groupId(FormulaSlot));
         }
         bool removed = canDeadlock(w, index, *result[r]);
         if (removed) {

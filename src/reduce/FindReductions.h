@@ -24,7 +24,7 @@ public:
 };
 
 struct ReductionSettings {
-    unsigned solverNumber = 1;            // vexil uses 1; other engines serve comparisons
+    unsigned solverNumber = SolverMiniSat;  // vexil's engine; the others serve comparisons
     unsigned jobs = 1;                    // threads for the searches and the filter; 0: one per hardware thread
     ReductionMonitor* monitor = nullptr;  // not owned; none drops the figures
 };

@@ -109,7 +109,7 @@ void ReductionSearch::encodeMarkingLiteral() {
     LiteralList none;
     for (uint32_t i = 0; i < candidates.count; i++)
         if (outside[i]) none.append(~choice(i));
-    marking = instance.andOf(none, instance.groupId(0));
+    marking = instance.andOf(none, instance.groupId(FormulaSlot));
 }
 
 void ReductionSearch::markedFlag(Reduction& record) const {
@@ -127,7 +127,7 @@ Literal ReductionSearch::parityOfLocalConfiguration(const Event* e, bool& pi) {
 }
 
 void ReductionSearch::encodeSetEvents(bool clauses) {
-    ClauseGroup g = instance.groupId(0);
+    ClauseGroup g = instance.groupId(FormulaSlot);
     bool pi;
     for (uint32_t i = 0; i < candidates.count; i++) {
         for (const Event* e : index.eventsOf(candidates[i]->index)) {
@@ -140,7 +140,7 @@ void ReductionSearch::encodeSetEvents(bool clauses) {
 }
 
 void ReductionSearch::encodeEventsOfT(bool clauses) {
-    ClauseGroup g = instance.groupId(0);
+    ClauseGroup g = instance.groupId(FormulaSlot);
     bool pi;
     for (const Event* e : index.eventsOf(t)) {
         Literal p = parityOfLocalConfiguration(e, pi);
@@ -151,7 +151,7 @@ void ReductionSearch::encodeEventsOfT(bool clauses) {
 // The implied place holds the same token parity after a cut-off event as
 // after its correspondent.
 void ReductionSearch::encodeCutOffs(bool clauses) {
-    ClauseGroup g = instance.groupId(0);
+    ClauseGroup g = instance.groupId(FormulaSlot);
     LiteralList both;
     for (const Event* e : cutOffs) {
         // Q and Q' are only counted: the tree gets their concatenation alone.
@@ -247,7 +247,7 @@ XorTreeWeights ReductionSearch::encode() {
     encodeSetEvents(true);
     encodeEventsOfT(true);
     encodeCutOffs(true);
-    return tree.emitClauses(instance.groupId(0));
+    return tree.emitClauses(instance.groupId(FormulaSlot));
 }
 
 ReductionList* ReductionSearch::run() {
@@ -259,7 +259,7 @@ ReductionList* ReductionSearch::enumerate() {
     if (decided) return new ReductionList();
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
-    TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(1));
+    TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(BlockingSlot));
     ReductionList* result = new ReductionList();
     for (const TernaryVector* v : *models) {
         Reduction* record = new Reduction();

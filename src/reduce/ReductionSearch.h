@@ -17,7 +17,7 @@ class ReductionSearch {
 public:
     // vexil uses solver number 1; other engines serve comparisons.
     ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
-                    unsigned solverNumber = 1);
+                    unsigned solverNumber = SolverMiniSat);
     ~ReductionSearch();
     ReductionSearch(const ReductionSearch&) = delete;
     ReductionSearch& operator=(const ReductionSearch&) = delete;

@@ -9,7 +9,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$root/build}" && pwd)
 sample=${2:-500}
-corpus=${VEXIL_CORPUS:-$root/../shared/corpus}
+corpus=${CORPUS:-$root/../shared/corpus}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
