@@ -67,11 +67,11 @@ SolveResult MiniSatSolver::solve() try {
     for (int literal : units)
         assumptions.push(mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1));
 
-    // Each engine preprocesses its formula once, at its first solve. Preprocessing
+    // When on, each engine preprocesses its formula once, at its first solve. Preprocessing
     // again at every solve of an enumeration would rescan, for every new blocking
     // clause, all clauses that share a variable with it: on real controllers that
     // made backward subsumption take over 99% of the run.
-    bool preprocess = !engineSimplified && numClauses() <= PreprocessingLimit;
+    bool preprocess = Preprocessing && !engineSimplified && numClauses() <= PreprocessingLimit;
     engineSimplified = true;
     solves++;
     return engine->solve(assumptions, preprocess, false) ? SolveSatisfiable : SolveUnsatisfiable;

@@ -10,6 +10,11 @@ class SimpSolver;
 // Clause groups over MiniSat's simplifying solver.
 class MiniSatSolver : public ClauseStoreSolver {
 public:
+    // MiniSat's preprocessing is off. Variable elimination is barred anyway by
+    // the frozen marks; the subsumption and strengthening left cost more than
+    // they saved on every bench family and corpus controller (20 to 45 % of the
+    // run in backward subsumption before searches dominated by propagation).
+    static constexpr bool Preprocessing = false;
     static constexpr unsigned PreprocessingLimit = 4000000;
 
     MiniSatSolver();
