@@ -1,5 +1,5 @@
-#ifndef VEXIL_REDUCE_PREFIXQUERIES_H
-#define VEXIL_REDUCE_PREFIXQUERIES_H
+#ifndef VEXIL_ANALYSIS_PREFIXQUERIES_H
+#define VEXIL_ANALYSIS_PREFIXQUERIES_H
 
 #include "model/Prefix.h"
 #include "util/BitSet.h"
