@@ -29,8 +29,7 @@ bool conflictRows(const CausalIndex& index, SetRows& rows) {
     uint32_t n = prefix.eventCount();
     if (order.count != n) return false;
     rows.reset(n, n);
-    GrowableArray<uint64_t> scratch(rows.words());
-    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    GrowableArray<uint64_t> scratch = rows.emptyWords();
     const SetRows& futures = index.causalFutures();
     for (uint32_t i : order) {
         const Event* e = prefix.event(i);
@@ -67,9 +66,7 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     bool fromRows = conflictRows(index, conflicts);
     ConcurrencyExplorer* explorer = fromRows ? nullptr : new ConcurrencyExplorer(prefix);
     uint32_t events = prefix.eventCount();
-    GrowableArray<uint64_t> related(conflicts.words()), concurrent(conflicts.words());
-    for (uint32_t k = 0; k < conflicts.words(); k++) related.append(0);
-    for (uint32_t k = 0; k < conflicts.words(); k++) concurrent.append(0);
+    GrowableArray<uint64_t> related = conflicts.emptyWords(), concurrent = conflicts.emptyWords();
 
     GrowableArray<ConcurrencyNode*> found;
     BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
