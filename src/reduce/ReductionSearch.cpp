@@ -249,11 +249,6 @@ XorTreeWeights ReductionSearch::encode() {
     return tree.emitClauses(instance.groupId(FormulaSlot));
 }
 
-ReductionList* ReductionSearch::run() {
-    encode();
-    return enumerate();
-}
-
 ReductionList* ReductionSearch::enumerate() {
     if (decided) return new ReductionList();
     LiteralList choices(candidates.count);
