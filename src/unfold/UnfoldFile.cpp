@@ -12,10 +12,7 @@ static bool readAndUnfold(const char* path, PrefixDescription& prefix, UnfoldSum
     StgNet net;
     std::vector<Diagnostic> messages;
     readGFile(path, net, messages);
-    for (const Diagnostic& m : messages) {
-        if (m.error) reportError("%s", m.text.c_str());
-        else reportWarning("%s", m.text.c_str());
-    }
+    reportDiagnostics(messages);
     if (ErrorLevel >= 2) return false;
     std::string problem;
     if (!unfold(net, prefix, problem, maxEvents, DefaultHeldBudget, progress)) {
