@@ -40,8 +40,7 @@ bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& orde
     uint32_t n = arcs.start.count - 1;
     GrowableArray<uint8_t> state(n);  // 0 not seen, 1 on the stack, 2 row made
     for (uint32_t i = 0; i < n; i++) state.append(0);
-    GrowableArray<uint64_t> scratch(rows.words());
-    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    GrowableArray<uint64_t> scratch = rows.emptyWords();
     struct Frame {
         uint32_t event, next;
     };
@@ -77,8 +76,7 @@ bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& orde
 // The same rows from one closure walk per event: any arcs, cycles included.
 void closeByWalks(const Prefix& prefix, bool past, SetRows& rows) {
     rows.reset(prefix.eventCount(), prefix.eventCount());
-    GrowableArray<uint64_t> scratch(rows.words());
-    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    GrowableArray<uint64_t> scratch = rows.emptyWords();
     EventList events;
     BitSet marks;
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
@@ -124,8 +122,7 @@ void CausalIndex::buildParities() {
     uint32_t n = prefix.eventCount();
     bool ordered = producersFirst.count == n;
     parities.reset(n, prefix.net->transitionCount());
-    GrowableArray<uint64_t> scratch(parities.words());
-    for (uint32_t k = 0; k < parities.words(); k++) scratch.append(0);
+    GrowableArray<uint64_t> scratch = parities.emptyWords();
     for (uint32_t at = 0; at < n; at++) {
         uint32_t i = ordered ? producersFirst[at] : at;
         const Event* e = prefix.event(i);
@@ -155,8 +152,7 @@ void CausalIndex::buildParities() {
 void CausalIndex::buildConcerning() {
     uint32_t transitions = source->net->transitionCount();
     GrowableArray<uint64_t> pairs;  // transition index << 32 | cut-off position
-    GrowableArray<uint64_t> scratch(parities.words());
-    for (uint32_t k = 0; k < parities.words(); k++) scratch.append(0);
+    GrowableArray<uint64_t> scratch = parities.emptyWords();
     for (uint32_t at = 0; at < cutOffList.count; at++) {
         const Event* e = cutOffList[at];
         const CutOffState& state = e->cutOff;

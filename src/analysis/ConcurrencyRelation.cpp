@@ -29,8 +29,7 @@ bool conflictRows(const CausalIndex& index, SetRows& rows) {
     uint32_t n = prefix.eventCount();
     if (order.count != n) return false;
     rows.reset(n, n);
-    GrowableArray<uint64_t> scratch(rows.words());
-    for (uint32_t k = 0; k < rows.words(); k++) scratch.append(0);
+    GrowableArray<uint64_t> scratch = rows.emptyWords();
     const SetRows& futures = index.causalFutures();
     for (uint32_t i : order) {
         const Event* e = prefix.event(i);
@@ -67,9 +66,7 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     bool fromRows = conflictRows(index, conflicts);
     ConcurrencyExplorer* explorer = fromRows ? nullptr : new ConcurrencyExplorer(prefix);
     uint32_t events = prefix.eventCount();
-    GrowableArray<uint64_t> related(conflicts.words()), concurrent(conflicts.words());
-    for (uint32_t k = 0; k < conflicts.words(); k++) related.append(0);
-    for (uint32_t k = 0; k < conflicts.words(); k++) concurrent.append(0);
+    GrowableArray<uint64_t> related = conflicts.emptyWords(), concurrent = conflicts.emptyWords();
 
     GrowableArray<ConcurrencyNode*> found;
     BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
@@ -84,26 +81,28 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     for (uint32_t k = 0; k < n; k++) {
         for (ConcurrencyNode* node : found) inFound.clear(node->index);
         found.clear();
-        for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] = 0;
-        for (const Event* y : index.eventsOf(k)) {
-            if (!fromRows) {
+        if (!fromRows) {
+            for (const Event* y : index.eventsOf(k)) {
                 explorer->explore(y);
                 for (uint32_t i = 0; i < events; i++)
                     if (explorer->eventStatus(i) == 0) add(i);
-                continue;
             }
-            uint32_t r = y->number - 1;
-            for (uint32_t w = 0; w < conflicts.words(); w++) related[w] = 0;
-            index.localConfigurations().uniteInto(r, related.data);
-            index.causalFutures().uniteInto(r, related.data);
-            conflicts.uniteInto(r, related.data);
-            for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] |= ~related[w];
-        }
-        // The events concurrent with some event of k, each looked at once.
-        for (uint32_t w = 0; fromRows && w < conflicts.words(); w++) {
-            uint64_t bits = concurrent[w];
-            if (w == events / 64) bits &= (1ull << (events & 63)) - 1;
-            for (; bits; bits &= bits - 1) add(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+        } else {
+            for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] = 0;
+            for (const Event* y : index.eventsOf(k)) {
+                uint32_t r = y->number - 1;
+                for (uint32_t w = 0; w < conflicts.words(); w++) related[w] = 0;
+                index.localConfigurations().uniteInto(r, related.data);
+                index.causalFutures().uniteInto(r, related.data);
+                conflicts.uniteInto(r, related.data);
+                for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] |= ~related[w];
+            }
+            // The events concurrent with some event of k, each looked at once.
+            for (uint32_t w = 0; w < conflicts.words(); w++) {
+                uint64_t bits = concurrent[w];
+                if (w == events / 64) bits &= (1ull << (events & 63)) - 1;
+                for (; bits; bits &= bits - 1) add(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+            }
         }
         nodes[k]->neighbours.appendAll(found);
         nodes[k]->neighbours.sort(compareNodeIndex);

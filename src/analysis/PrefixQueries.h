@@ -1,5 +1,5 @@
-#ifndef VEXIL_REDUCE_PREFIXQUERIES_H
-#define VEXIL_REDUCE_PREFIXQUERIES_H
+#ifndef VEXIL_ANALYSIS_PREFIXQUERIES_H
+#define VEXIL_ANALYSIS_PREFIXQUERIES_H
 
 #include "model/Prefix.h"
 #include "util/BitSet.h"
@@ -27,21 +27,6 @@ void localConfiguration(const Prefix& prefix, EventList& events, BitSet& scratch
 // Replaces the events by their causal future (inclusive), sorted; marks
 // holds the result by event index.
 void causalFuture(const Prefix& prefix, EventList& events, BitSet& marks);
-
-// Removes from a, keeping its order, every element that occurs in b; both
-// lists are sorted by compare.
-template <class T, class Compare>
-void sortedDifference(GrowableArray<T>& a, const GrowableArray<T>& b, Compare compare) {
-    uint32_t i = 0, j = 0, kept = 0;
-    while (i < a.count && j < b.count) {
-        int c = compare(a.data[i], b.data[j]);
-        if (c == -1) a.data[kept++] = a.data[i++];
-        else if (c == 1) j++;
-        else i++;
-    }
-    while (i < a.count) a.data[kept++] = a.data[i++];
-    a.count = kept;
-}
 
 // The output transitions of the output places of x, sorted, each once.
 void postPostSet(const Transition* x, TransitionList& result);

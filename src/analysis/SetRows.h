@@ -18,6 +18,12 @@ public:
     uint32_t width() const { return bitWidth; }
     // Words of a bit set of the width: the size of the scratch that assign reads.
     uint32_t words() const { return wordCount; }
+    // A bit set of words() words, all clear.
+    GrowableArray<uint64_t> emptyWords() const {
+        GrowableArray<uint64_t> bits(wordCount);
+        for (uint32_t k = 0; k < wordCount; k++) bits.append(0);
+        return bits;
+    }
 
     // Row r becomes the set of the bit set (words() words, no bit at or above the width).
     void assign(uint32_t r, const uint64_t* bits);

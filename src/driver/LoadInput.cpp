@@ -1,14 +1,11 @@
 #include "driver/LoadInput.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
-#include "report/ProgressLine.h"
 #include "unfold/UnfoldFile.h"
 
 namespace {
@@ -26,14 +23,8 @@ Prefix* unfoldAndLoad(const char* path, bool quiet, bool progress) {
         PrefixDescription description;
         UnfoldSummary summary;
         UnfoldOptions options;
-        ProgressLine* line = progress && isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
-        if (line) {
-            line->startStage(ProgressLine::Unfolding, 0, 0);
-            options.progress = [line](size_t events) { line->setDone(static_cast<uint32_t>(events)); };
-        }
-        bool unfolded = unfoldGFile(path, description, summary, options);
-        delete line;
-        if (!unfolded) return nullptr;
+        options.showProgress = progress;
+        if (!unfoldGFile(path, description, summary, options)) return nullptr;
         image = encodePrefixFile(description);
         if (!quiet) writeErrorStream(summaryLine(summary));
     }

@@ -1,7 +1,5 @@
 #include "driver/Run.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -97,7 +95,7 @@ int runVexil(int argc, char** argv) {
         std::printf("vexil %s\n", VEXIL_VERSION);
         break;
     case Command::Run:
-        command.options.progress = isatty(2);
+        command.options.progress = true;  // drawn only when stderr is a terminal
         status = runWithOptions(command.options);
         break;
     }
@@ -122,8 +120,7 @@ int runWithOptions(const RunOptions& options) {
     }
 
     ReductionList* reductions = new ReductionList();
-    // Only on a terminal: elsewhere the error stream stays as it is.
-    ProgressLine* progress = options.progress && isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
+    ProgressLine* progress = options.progress ? ProgressLine::onTerminal() : nullptr;
     StatisticsPrinter printer(options.quiet, progress);
     ReductionSettings settings;
     settings.monitor = &printer;

@@ -86,8 +86,7 @@ void ReductionSearch::encodeMutualExclusion() {
 void ReductionSearch::findOutsideCandidates() {
     const SetRows& futures = index.causalFutures();
     const EventList& ofT = index.eventsOf(t);
-    GrowableArray<uint64_t> inFuture(futures.words());
-    for (uint32_t k = 0; k < futures.words(); k++) inFuture.append(0);
+    GrowableArray<uint64_t> inFuture = futures.emptyWords();
     for (const Event* e : ofT) futures.uniteInto(e->number - 1, inFuture.data);
     outside.clear();
     for (uint32_t i = 0; i < candidates.count; i++) {
@@ -248,11 +247,6 @@ XorTreeWeights ReductionSearch::encode() {
     encodeEventsOfT(true);
     encodeCutOffs(true);
     return tree.emitClauses(instance.groupId(FormulaSlot));
-}
-
-ReductionList* ReductionSearch::run() {
-    encode();
-    return enumerate();
 }
 
 ReductionList* ReductionSearch::enumerate() {

@@ -29,8 +29,6 @@ public:
     XorTreeWeights encode();
     // The maximal models of the encoded formula, one record each.
     ReductionList* enumerate();
-    // encode, then enumerate.
-    ReductionList* run();
 
 private:
     const CausalIndex& index;

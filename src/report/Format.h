@@ -1,5 +1,5 @@
-#ifndef VEXIL_DRIVER_FORMAT_H
-#define VEXIL_DRIVER_FORMAT_H
+#ifndef VEXIL_REPORT_FORMAT_H
+#define VEXIL_REPORT_FORMAT_H
 
 #include <cstdarg>
 #include <string>

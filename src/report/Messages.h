@@ -1,5 +1,5 @@
-#ifndef VEXIL_DRIVER_MESSAGES_H
-#define VEXIL_DRIVER_MESSAGES_H
+#ifndef VEXIL_REPORT_MESSAGES_H
+#define VEXIL_REPORT_MESSAGES_H
 
 // Process-wide error level and the reporting operations.
 // ErrorLevel is 0 (nothing reported), 1 (warnings only) or 2 (an error);

@@ -10,6 +10,8 @@ ProgressLine::ProgressLine() : start(std::chrono::steady_clock::now()) { ticker 
 
 ProgressLine::~ProgressLine() { stop(); }
 
+ProgressLine* ProgressLine::onTerminal() { return isatty(STDERR_FILENO) ? new ProgressLine() : nullptr; }
+
 void ProgressLine::startStage(Stage now, uint32_t steps, uint32_t reductions) {
     done = 0;
     total = steps;

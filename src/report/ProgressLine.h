@@ -20,6 +20,9 @@ public:
     ~ProgressLine();  // stop()
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
+    // A new line when stderr is a terminal, else null: elsewhere the error
+    // stream stays as it is.
+    static ProgressLine* onTerminal();
 
     enum Stage { None, Unfolding, Searches, Filter };
     // reductions: the count the stage starts from.

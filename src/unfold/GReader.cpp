@@ -14,6 +14,7 @@
 
 #include "model/Labels.h"
 #include "report/Format.h"
+#include "report/Messages.h"
 
 namespace {
 
@@ -442,4 +443,11 @@ bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& me
     }
     close(fd);
     return parseGText(text, path, net, messages);
+}
+
+void reportDiagnostics(const std::vector<Diagnostic>& messages) {
+    for (const Diagnostic& m : messages) {
+        if (m.error) reportError("%s", m.text.c_str());
+        else reportWarning("%s", m.text.c_str());
+    }
 }

@@ -21,4 +21,7 @@ bool parseGText(const std::string& text, const std::string& fileName, StgNet& ne
 // The same for a file; an unreadable file is an error.
 bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages);
 
+// Passes the messages, in order, to reportError and reportWarning.
+void reportDiagnostics(const std::vector<Diagnostic>& messages);
+
 #endif

@@ -3,20 +3,19 @@
 #include <cstdio>
 
 #include "report/Messages.h"
+#include "report/ProgressLine.h"
 #include "unfold/GReader.h"
 #include "unfold/Unfolder.h"
 
-bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, const UnfoldOptions& options) {
+static bool readAndUnfold(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, size_t maxEvents,
+                          const UnfoldProgress& progress) {
     StgNet net;
     std::vector<Diagnostic> messages;
     readGFile(path, net, messages);
-    for (const Diagnostic& m : messages) {
-        if (m.error) reportError("%s", m.text.c_str());
-        else reportWarning("%s", m.text.c_str());
-    }
+    reportDiagnostics(messages);
     if (ErrorLevel >= 2) return false;
     std::string problem;
-    if (!unfold(net, prefix, problem, options.maxEvents, DefaultHeldBudget, options.progress)) {
+    if (!unfold(net, prefix, problem, maxEvents, DefaultHeldBudget, progress)) {
         reportError("%s: %s", path, problem.c_str());
         return false;
     }
@@ -24,6 +23,18 @@ bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& sum
     summary.events = prefix.eventLabels.size();
     summary.cutOffs = static_cast<unsigned>(prefix.cutOffs.size());
     return true;
+}
+
+bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, const UnfoldOptions& options) {
+    ProgressLine* line = options.showProgress ? ProgressLine::onTerminal() : nullptr;
+    UnfoldProgress progress;
+    if (line) {
+        line->startStage(ProgressLine::Unfolding, 0, 0);
+        progress = [line](size_t events) { line->setDone(static_cast<uint32_t>(events)); };
+    }
+    bool unfolded = readAndUnfold(path, prefix, summary, options.maxEvents, progress);
+    delete line;
+    return unfolded;
 }
 
 std::string summaryLine(const UnfoldSummary& summary) {

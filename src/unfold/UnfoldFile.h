@@ -5,12 +5,11 @@
 #include <string>
 
 #include "model/PrefixWriter.h"
-#include "unfold/Unfolder.h"
 
 // How far the unfolder may go.
 struct UnfoldOptions {
-    size_t maxEvents = 0;     // a larger prefix is an error; 0: no limit
-    UnfoldProgress progress;  // told the events so far while unfolding, when set
+    size_t maxEvents = 0;       // a larger prefix is an error; 0: no limit
+    bool showProgress = false;  // the events so far on a progress line, when stderr is a terminal
 };
 
 // Size of an unfolded prefix, for the summary line.

@@ -128,7 +128,12 @@ private:
     void findExtensions(uint32_t condition);
     void choose(uint32_t transition, size_t j);
     void queueExtension(uint32_t transition);
-    void parikhOfSet(const EventSet& events, uint32_t extra, ParikhVector& parikh);
+    void count(uint32_t t, uint32_t n) {
+        if (!countOf[t]) touched.push_back(t);
+        countOf[t] += n;
+    }
+    void takeCounts(ParikhVector& parikh);
+    void parikhOfSet(const EventSet& events, ParikhVector& parikh);
     void fillFoata(Extension& x);
     bool sameMarking(const ParikhVector& a, const ParikhVector& b);
     void findCorrespondent(const Extension& x, bool& cutOff, uint32_t& correspondent);
@@ -191,7 +196,7 @@ void Unfolder::rebuild(uint32_t e) {
     EventSet& set = configuration[e];
     set = EventSet();
     for (uint32_t f : members) set.appendLarger(f);
-    parikhOfSet(set, NoIndex, parikhOfEvent[e]);
+    parikhOfSet(set, parikhOfEvent[e]);
     hold(e);
 }
 
@@ -359,13 +364,9 @@ void Unfolder::choose(uint32_t transition, size_t j) {
     }
 }
 
-// The Parikh vector of the events, plus one occurrence of `extra` unless it is NoIndex.
-void Unfolder::parikhOfSet(const EventSet& events, uint32_t extra, ParikhVector& parikh) {
-    auto count = [this](uint32_t t) {
-        if (!countOf[t]++) touched.push_back(t);
-    };
-    events.forEach([&](uint32_t e) { count(prefix.eventLabels[e] - 1); });
-    if (extra != NoIndex) count(extra);
+// Replaces parikh by the counts gathered with count(), by ascending
+// transition, and sets them back to zero.
+void Unfolder::takeCounts(ParikhVector& parikh) {
     if (touched.size() * 8 < countOf.size()) {
         std::sort(touched.begin(), touched.end());
     } else {
@@ -381,12 +382,18 @@ void Unfolder::parikhOfSet(const EventSet& events, uint32_t extra, ParikhVector&
     touched.clear();
 }
 
+// The Parikh vector of the events.
+void Unfolder::parikhOfSet(const EventSet& events, ParikhVector& parikh) {
+    events.forEach([&](uint32_t e) { count(prefix.eventLabels[e] - 1, 1); });
+    takeCounts(parikh);
+}
+
 void Unfolder::fillFoata(Extension& x) {
     if (!x.key.foata.empty()) return;
     std::vector<EventSet> levels(x.level);
     x.past.forEach([&](uint32_t e) { levels[level[e] - 1].appendLarger(e); });
     x.key.foata.resize(x.level);
-    for (uint32_t i = 0; i + 1 < x.level; i++) parikhOfSet(levels[i], NoIndex, x.key.foata[i]);
+    for (uint32_t i = 0; i + 1 < x.level; i++) parikhOfSet(levels[i], x.key.foata[i]);
     x.key.foata[x.level - 1].push_back(TransitionCount{x.transition, 1});
 }
 
@@ -412,10 +419,6 @@ void Unfolder::queueExtension(uint32_t transition) {
     }
     x->level++;
     x->key.size = 1;
-    auto count = [this](uint32_t t, uint32_t n) {
-        if (!countOf[t]) touched.push_back(t);
-        countOf[t] += n;
-    };
     count(transition, 1);
     if (base != NoIndex) {
         x->key.size += sizeOf[base];
@@ -432,18 +435,7 @@ void Unfolder::queueExtension(uint32_t transition) {
             }
         }
     }
-    if (touched.size() * 8 < countOf.size()) {
-        std::sort(touched.begin(), touched.end());
-    } else {
-        touched.clear();
-        for (uint32_t t = 0; t < countOf.size(); t++)
-            if (countOf[t]) touched.push_back(t);
-    }
-    for (uint32_t t : touched) {
-        x->key.parikh.push_back(TransitionCount{t, countOf[t]});
-        countOf[t] = 0;
-    }
-    touched.clear();
+    takeCounts(x->key.parikh);
     assert(x->key.size == x->past.count() + 1);
     for (const TransitionCount& tc : x->key.parikh) x->markingHash += tc.count * transitionHash[tc.transition];
     queue.push(x);

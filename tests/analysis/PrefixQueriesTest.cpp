@@ -113,24 +113,6 @@ TEST(CausalClosures, PastAndFutureOfEventSets) {
     }
 }
 
-TEST(SortedDifference, KeepsOrderAndDropsEveryOccurrenceInB) {
-    struct Case {
-        std::vector<uint32_t> a, b, expected;
-    };
-    const Case cases[] = {
-        {{1, 3, 5, 7}, {3, 4, 7}, {1, 5}}, {{}, {1}, {}},         {{1, 2}, {}, {1, 2}},
-        {{2, 2, 3}, {2}, {3}},             {{5, 6}, {1, 2}, {5, 6}}, {{1, 2}, {5, 6}, {1, 2}},
-        {{1, 2, 3}, {1, 2, 3}, {}},
-    };
-    for (const Case& c : cases) {
-        GrowableArray<uint32_t> a, b;
-        for (uint32_t v : c.a) a.append(v);
-        for (uint32_t v : c.b) b.append(v);
-        sortedDifference(a, b, compareUnsigned);
-        EXPECT_EQ(std::vector<uint32_t>(a.begin(), a.end()), c.expected);
-    }
-}
-
 // Dummies and their successors (arcs come from each transition's event):
 //   d.a -> p1, p2;  p1 -> d.b -> p3;  p2 -> d.c -> p4;  p3, p4 -> O.x+ -> p5 -> i.y+
 //   d.loop -> p7 -> d.loop;  d.e -> p5

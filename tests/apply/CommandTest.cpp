@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
@@ -11,19 +9,6 @@ namespace {
 
 const std::string Apply = VEXIL_APPLY_BINARY;
 const std::string Pipeline = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.g";
-
-struct OutputPath {
-    TempFile file{std::string()};
-    OutputPath() { std::remove(file.path()); }
-    std::string path() const { return file.path(); }
-    bool exists() const { return std::ifstream(file.path()).good(); }
-    std::string contents() const {
-        std::ifstream in(file.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-};
 
 TEST(ApplyCommand, WithoutArgumentsPrintsUsage) {
     RunResult r = runProgram(Apply, {});
@@ -79,10 +64,7 @@ TEST(ApplyCommand, NetOfAPrefixFile) {
     OutputPath out;
     RunResult r = runProgram(Apply, {"--net", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci", "-o", out.path()});
     EXPECT_EQ(r.status, 0) << r.err;
-    std::ifstream in(Pipeline);
-    std::ostringstream original;
-    original << in.rdbuf();
-    StgNet a = netOf(out.contents()), b = netOf(original.str());
+    StgNet a = netOf(out.contents()), b = netOf(readFile(Pipeline));
     EXPECT_EQ(std::set<std::string>(a.places.begin(), a.places.end()),
               std::set<std::string>(b.places.begin(), b.places.end()));
     EXPECT_EQ(std::set<std::string>(a.transitions.begin(), a.transitions.end()),

@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "PrefixFixture.h"
 
@@ -61,13 +59,6 @@ std::string testName(const testing::TestParamInfo<std::string>& info) {
     for (char& c : name)
         if (!isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 // Removes every "\n XOR set tree: ...\n" text, from its leading line feed to

@@ -7,9 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -108,13 +106,6 @@ std::string errorStreamOnTerminal(const std::string& path, int& status) {
     return errorStreamOnTerminal([&path] { return runWithOptions(options(path, true)); }, status);
 }
 
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 TEST(Progress, ShowsOnATerminalAndLeavesNoTrace) {
     for (const char* name : {"call.mci", "pipeline.mci"}) {
         std::string plain = errorStream(Examples + name, false);
@@ -175,7 +166,7 @@ TEST(Progress, UnfoldingShowsUntilTheSummaryLine) {
                 EXPECT_NE(terminal.find("searches: 0/", summary), std::string::npos);
             }
         }
-        EXPECT_EQ(contents(onTerminal.path()), contents(plainOut.path())) << name;
+        EXPECT_EQ(readFile(onTerminal.path()), readFile(plainOut.path())) << name;
     }
 }
 

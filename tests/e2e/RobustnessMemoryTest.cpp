@@ -9,27 +9,12 @@
 // with an abort or a signal. Sanitizer builds reserve far more address space
 // than any such limit allows, so there the tests are skipped.
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VEXIL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define VEXIL_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 const char* const MemoryOverflow = "\nError: memory overflow\n";
 
 RunResult runLimited(unsigned limitKiB, const std::vector<std::string>& arguments) {
-    std::vector<std::string> shell = {"-c", "ulimit -v " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\"",
-                                      VEXIL_BINARY};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return runProgram("/bin/sh", shell);
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+    return runUnderMemoryLimit(VEXIL_BINARY, limitKiB, arguments);
 }
 
 // The smallest limit, in KiB, under which vexil starts at all (prints its usage):

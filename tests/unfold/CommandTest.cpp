@@ -1,28 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
 #include "PrefixFixture.h"
 
 namespace {
 
 const std::string Unfold = VEXIL_UNFOLD_BINARY;
-
-// A path in the temporary directory where nothing is yet.
-struct OutputPath {
-    TempFile file{std::string()};
-    OutputPath() { std::remove(file.path()); }
-    std::string path() const { return file.path(); }
-    bool exists() const { return std::ifstream(file.path()).good(); }
-    std::string contents() const {
-        std::ifstream in(file.path(), std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-};
 
 TEST(UnfoldCommand, WithoutArgumentsPrintsUsage) {
     RunResult r = runProgram(Unfold, {});
@@ -128,10 +112,7 @@ TEST(UnfoldCommand, WritesThePrefixAndItsSize) {
     RunResult r = runProgram(Unfold, {example, out.path()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "\nPrefix: 5 conditions, 4 events, 1 cut-offs\n");
-    std::ifstream shipped(std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.mci", std::ios::binary);
-    std::ostringstream s;
-    s << shipped.rdbuf();
-    EXPECT_EQ(out.contents(), s.str());
+    EXPECT_EQ(out.contents(), readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.mci"));
 }
 
 TEST(UnfoldCommand, ErrorsWriteNothing) {

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "PrefixFixture.h"
@@ -12,32 +11,10 @@
 // status 2 and no prefix file. Sanitizer builds reserve far more address
 // space than such a limit allows, so there the test is skipped.
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define VEXIL_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-#define VEXIL_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 RunResult runLimited(unsigned limitKiB, const std::vector<std::string>& arguments) {
-    std::vector<std::string> shell = {"-c", "ulimit -v " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\"",
-                                      VEXIL_UNFOLD_BINARY};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return runProgram("/bin/sh", shell);
-}
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return runUnderMemoryLimit(VEXIL_UNFOLD_BINARY, limitKiB, arguments);
 }
 
 // A Muller pipeline of n stages: about n * n / 2 events with long local configurations.
@@ -63,7 +40,7 @@ TEST(UnfoldMemory, ExhaustionEndsWithMemoryOverflowAndNoFile) {
     std::string path = out.path();
     RunResult full = runProgram(VEXIL_UNFOLD_BINARY, {net.path(), path});
     ASSERT_EQ(full.status, 0) << full.err;
-    std::string expected = contents(path);
+    std::string expected = readFile(path);
     // From the least that starts the program at all up to what completes.
     unsigned low = 1024, high = 1u << 20;
     while (low + 64 < high) {
@@ -84,7 +61,7 @@ TEST(UnfoldMemory, ExhaustionEndsWithMemoryOverflowAndNoFile) {
         std::remove(path.c_str());
         RunResult r = runLimited(limit, {net.path(), path});
         if (r.status == 0) {
-            EXPECT_EQ(contents(path), expected) << limit << " KiB";
+            EXPECT_EQ(readFile(path), expected) << limit << " KiB";
             continue;
         }
         EXPECT_EQ(r.status, 2) << limit << " KiB: " << r.err;

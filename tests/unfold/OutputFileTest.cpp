@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,13 +38,6 @@ struct TempDir {
         return names;
     }
 };
-
-std::string contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 void put(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -86,7 +78,7 @@ TEST(UnfoldOutput, RefusedOutputsAreLeftAlone) {
         EXPECT_EQ(r.status, 2) << c.output;
         EXPECT_EQ(r.err, "\nError: cannot write " + c.output + ": " + c.why + "\n");
     }
-    EXPECT_EQ(contents(dir / "ro.mci"), "precious\n");
+    EXPECT_EQ(readFile(dir / "ro.mci"), "precious\n");
     EXPECT_TRUE(S_ISDIR(modeOf(dir / "empty")));
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"empty", "ro.mci"}));
 }
@@ -94,7 +86,7 @@ TEST(UnfoldOutput, RefusedOutputsAreLeftAlone) {
 // The input is recognised by device and inode, not by how its path is spelled.
 TEST(UnfoldOutput, OutputThatIsTheInputIsRefusedBeforeReading) {
     TempDir dir;
-    const std::string net = contents(HandshakeG);
+    const std::string net = readFile(HandshakeG);
     put(dir / "net.g", net);
     link((dir / "net.g").c_str(), (dir / "hard.g").c_str());
     symlink((dir / "net.g").c_str(), (dir / "soft.g").c_str());
@@ -102,7 +94,7 @@ TEST(UnfoldOutput, OutputThatIsTheInputIsRefusedBeforeReading) {
         RunResult r = runProgram(Unfold, {dir / "net.g", output});
         EXPECT_EQ(r.status, 2) << output;
         EXPECT_EQ(r.err, "\nError: cannot write " + output + ": it is the input file\n");
-        EXPECT_EQ(contents(dir / "net.g"), net);
+        EXPECT_EQ(readFile(dir / "net.g"), net);
     }
 }
 
@@ -114,11 +106,11 @@ TEST(UnfoldOutput, FailurePartWayKeepsTheOldOutput) {
     put(dir / "out.mci", "old prefix\n");
     RunResult full = runProgram(Unfold, {dir / "net.g", dir / "whole.mci"});
     ASSERT_EQ(full.status, 0);
-    ASSERT_GT(contents(dir / "whole.mci").size(), 8192u);
+    ASSERT_GT(readFile(dir / "whole.mci").size(), 8192u);
     RunResult r = runProgram("/bin/sh", {"-c", "ulimit -f 4; exec \"$0\" \"$@\"", Unfold, dir / "net.g", dir / "out.mci"});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "\nError: cannot write " + (dir / "out.mci") + ": File too large\n");
-    EXPECT_EQ(contents(dir / "out.mci"), "old prefix\n");
+    EXPECT_EQ(readFile(dir / "out.mci"), "old prefix\n");
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"net.g", "out.mci", "whole.mci"}));
 }
 
@@ -126,7 +118,7 @@ TEST(UnfoldOutput, FailurePartWayKeepsTheOldOutput) {
 // device is written through, not replaced.
 TEST(UnfoldOutput, ReplacedFilesKeepTheirModeAndDevicesStay) {
     TempDir dir;
-    const std::string prefix = contents(std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.mci");
+    const std::string prefix = readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.mci");
     put(dir / "kept.mci", "old\n");
     chmod((dir / "kept.mci").c_str(), 0640);
     symlink("kept.mci", (dir / "link.mci").c_str());
@@ -135,7 +127,7 @@ TEST(UnfoldOutput, ReplacedFilesKeepTheirModeAndDevicesStay) {
     for (const char* name : {"kept.mci", "new.mci", "link.mci"}) {
         RunResult r = runProgram(Unfold, {HandshakeG, dir / name});
         EXPECT_EQ(r.status, 0) << name << r.err;
-        EXPECT_EQ(contents(dir / name), prefix) << name;
+        EXPECT_EQ(readFile(dir / name), prefix) << name;
     }
     EXPECT_EQ(modeOf(dir / "kept.mci") & 07777, 0640u);
     EXPECT_EQ(modeOf(dir / "new.mci") & 07777, 0666u & ~mask);

@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "unfold/GReader.h"
 #include "PrefixChecks.h"
@@ -16,13 +14,6 @@ PrefixDescription unfolded(const StgNet& net) {
     std::string problem;
     EXPECT_TRUE(unfold(net, prefix, problem)) << problem;
     return prefix;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(Unfolder, ToggleNetGivesTheWorkedExampleFile) {

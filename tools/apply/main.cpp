@@ -110,10 +110,7 @@ int writeNetOfPrefix(const Options& o) {
 bool readNet(const std::string& text, const char* name, StgNet& net) {
     std::vector<Diagnostic> messages;
     bool ok = parseGText(text, name, net, messages);
-    for (const Diagnostic& m : messages) {
-        if (m.error) reportError("%s", m.text.c_str());
-        else reportWarning("%s", m.text.c_str());
-    }
+    reportDiagnostics(messages);
     return ok;
 }
 

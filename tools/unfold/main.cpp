@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <csignal>
 #include <cerrno>
 #include <cstdint>
@@ -11,7 +9,6 @@
 
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
-#include "report/ProgressLine.h"
 #include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
 
@@ -113,15 +110,8 @@ int main(int argc, char** argv) {
     if (!checkOutputPath(output, input)) return 2;
     PrefixDescription prefix;
     UnfoldSummary summary;
-    // The events so far, on a terminal only: elsewhere the error stream stays as it is.
-    ProgressLine* line = isatty(STDERR_FILENO) ? new ProgressLine() : nullptr;
-    if (line) {
-        line->startStage(ProgressLine::Unfolding, 0, 0);
-        command.options.progress = [line](size_t events) { line->setDone(static_cast<uint32_t>(events)); };
-    }
-    bool unfolded = unfoldGFile(input, prefix, summary, command.options);
-    delete line;
-    if (!unfolded) return 2;
+    command.options.showProgress = true;
+    if (!unfoldGFile(input, prefix, summary, command.options)) return 2;
     if (!writeOutputFile(output, encodePrefixFile(prefix))) return 2;
     writeErrorStream(summaryLine(summary));
     return 0;
