@@ -193,10 +193,9 @@ private:
     GrowableArray<SubsetRecord*> spare;    // deleted records for reuse, owned
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
-    // Per position of W during one replacement: whether the record contains the
-    // new subset, how many released pairs met in its intersection with the new
-    // subset, and the record of that intersection once their release is done.
-    GrowableArray<uint8_t> contains;
+    // Per position of W during one replacement (n entries): how many released
+    // pairs met in the record's intersection with the new subset (0 between
+    // replacements), and the record of that intersection once they are released.
     GrowableArray<uint32_t> deferred;
     GrowableArray<SubsetRecord*> shared;
     GrowableArray<SubsetRecord*> retired;  // deleted during a replacement, owned
@@ -334,17 +333,9 @@ bool XorTreeBuilder::refill() {
 void XorTreeBuilder::replaceBy(SubsetRecord* s) {
     XorTreeNode* parent = s->node;
     uint32_t count = working.count;
-    contains.clear();
-    deferred.clear();
-    shared.clear();
-    for (SubsetRecord* r : working) {
-        contains.append(isSubset(s->bits(), r->bits(), words));
-        deferred.append(0);
-        shared.append(nullptr);
-    }
     for (uint32_t i = 0; i < count; i++) {
         SubsetRecord* r = working[i];
-        if (!contains[i]) continue;
+        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
         if (r->size == s->size) {
             parent->setIds.appendAll(r->node->setIds);
             delete r->node;
@@ -354,22 +345,29 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s) {
         }
         for (uint32_t k = 0; k < count; k++) {
             if (k == i || !working[k] || !intersectIntoScratch(r, working[k])) continue;
-            if (!contains[k] && isSubset(scratch.data, s->bits(), words)) deferred[k]++;
+            // A pair that meets within s but not in all of s: working[k] stays.
+            uint64_t outside = 0, missing = 0;
+            for (uint32_t w = 0; w < words; w++) {
+                outside |= scratch[w] & ~s->bits()[w];
+                missing |= s->bits()[w] & ~scratch[w];
+            }
+            if (!outside && missing) deferred[k]++;
             else releasePair();
         }
         working[i] = nullptr;
         deleteRecord(r);
     }
-    for (uint32_t k = 0; k < count; k++) {
-        if (!deferred[k]) continue;
-        intersectIntoScratch(s, working[k]);
-        shared[k] = releaseDeferred(deferred[k]);
-    }
     uint32_t kept = 0;
     for (uint32_t k = 0; k < count; k++) {
         if (!working[k]) continue;
+        SubsetRecord* meet = nullptr;
+        if (deferred[k]) {
+            intersectIntoScratch(s, working[k]);
+            meet = releaseDeferred(deferred[k]);
+            deferred[k] = 0;
+        }
         working[kept] = working[k];
-        shared[kept++] = shared[k];
+        shared[kept++] = meet;
     }
     working.truncate(kept);
     for (uint32_t k = 0; k < kept; k++) {
@@ -399,6 +397,12 @@ XorTreeNode* XorTreeBuilder::build() {
     for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
+    deferred.reserve(n);
+    shared.reserve(n);
+    for (uint32_t i = 0; i < n; i++) {
+        deferred.append(0);
+        shared.append(nullptr);
+    }
 
     for (uint32_t i = 0; i < n; i++)
         for (uint32_t j = i + 1; j < n; j++)
