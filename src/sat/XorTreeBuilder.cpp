@@ -193,12 +193,19 @@ private:
     GrowableArray<SubsetRecord*> spare;    // deleted records for reuse, owned
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
+    // Per position of W during one replacement (n entries): how many released
+    // pairs met in the record's intersection with the new subset (0 between
+    // replacements), and the record of that intersection once they are released.
+    GrowableArray<uint32_t> deferred;
+    GrowableArray<SubsetRecord*> shared;
+    GrowableArray<SubsetRecord*> retired;  // deleted during a replacement, owned
 
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
     void countPair();
     void releasePair();
+    SubsetRecord* releaseDeferred(uint32_t k);
     bool refill();
     void replaceBy(SubsetRecord* s);
     XorTreeNode* finish();
@@ -217,6 +224,7 @@ XorTreeBuilder::~XorTreeBuilder() {
     }
     for (uint32_t i = 0; i < index.capacity(); i++) std::free(index.at(i));
     for (SubsetRecord* r : spare) std::free(r);
+    for (SubsetRecord* r : retired) std::free(r);
 }
 
 // A record with an empty bit set, no node, pair count 1 and no bucket.
@@ -276,6 +284,27 @@ void XorTreeBuilder::releasePair() {
     r->pairCount--;
 }
 
+// k pairs of W that met exactly in the non-empty scratch, a subset smaller than
+// the working size, are gone: such a record waits in a size bucket, where its
+// count does not decide its place, so its pairs may be released in any order.
+// Returns the record if it stays; a deleted one is kept out of reuse until the
+// replacement ends, with pair count 0.
+SubsetRecord* XorTreeBuilder::releaseDeferred(uint32_t k) {
+    uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
+    SubsetRecord* r = index.at(slot);
+    assert(r && r->pairCount >= k && r->size < workingSize);  // every pair of W is counted
+    if (!r) return nullptr;
+    if (r->pairCount > k) {
+        r->pairCount -= k;
+        return r;
+    }
+    unlink(r);
+    index.erase(slot);
+    r->pairCount = 0;
+    retired.append(r);
+    return nullptr;
+}
+
 // Moves the largest waiting subsets into the multiplicity buckets; false when none is left.
 bool XorTreeBuilder::refill() {
     while (workingSize > 0 && !sizeBuckets[workingSize].first) workingSize--;
@@ -293,9 +322,18 @@ bool XorTreeBuilder::refill() {
 }
 
 // Every record of W that contains s is hung under s's node and leaves W.
+//
+// A record r2 of W that does not contain s mostly meets a leaving record r just
+// where it meets s. Such a pair is not looked up on its own: it is counted
+// against r2, and once every leaving record is done, the intersection of r2 and
+// s loses all of r2's pairs at once and, if it stays, gains the pair of r2 and s
+// without a second lookup. Those intersections are smaller than the working
+// size, so the order of their releases does not matter; all releases still come
+// before the first new pair, so a subset that loses its last pair is made anew.
 void XorTreeBuilder::replaceBy(SubsetRecord* s) {
     XorTreeNode* parent = s->node;
-    for (uint32_t i = 0; i < working.count; i++) {
+    uint32_t count = working.count;
+    for (uint32_t i = 0; i < count; i++) {
         SubsetRecord* r = working[i];
         if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
         if (r->size == s->size) {
@@ -305,20 +343,40 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s) {
             appendDifference(r->bits(), s->bits(), words, r->node->elements);
             parent->children.append(r->node);
         }
-        for (uint32_t k = 0; k < working.count; k++) {
-            if (k == i || !working[k]) continue;
-            if (intersectIntoScratch(r, working[k])) releasePair();
+        for (uint32_t k = 0; k < count; k++) {
+            if (k == i || !working[k] || !intersectIntoScratch(r, working[k])) continue;
+            // A pair that meets within s but not in all of s: working[k] stays.
+            uint64_t outside = 0, missing = 0;
+            for (uint32_t w = 0; w < words; w++) {
+                outside |= scratch[w] & ~s->bits()[w];
+                missing |= s->bits()[w] & ~scratch[w];
+            }
+            if (!outside && missing) deferred[k]++;
+            else releasePair();
         }
         working[i] = nullptr;
         deleteRecord(r);
     }
     uint32_t kept = 0;
-    for (SubsetRecord* r : working)
-        if (r) working[kept++] = r;
+    for (uint32_t k = 0; k < count; k++) {
+        if (!working[k]) continue;
+        SubsetRecord* meet = nullptr;
+        if (deferred[k]) {
+            intersectIntoScratch(s, working[k]);
+            meet = releaseDeferred(deferred[k]);
+            deferred[k] = 0;
+        }
+        working[kept] = working[k];
+        shared[kept++] = meet;
+    }
     working.truncate(kept);
-    for (SubsetRecord* r : working)
-        if (intersectIntoScratch(s, r)) countPair();
+    for (uint32_t k = 0; k < kept; k++) {
+        if (shared[k] && shared[k]->pairCount) shared[k]->pairCount++;
+        else if (intersectIntoScratch(s, working[k])) countPair();
+    }
     working.append(s);
+    spare.appendAll(retired);
+    retired.clear();
 }
 
 XorTreeNode* XorTreeBuilder::build() {
@@ -339,6 +397,12 @@ XorTreeNode* XorTreeBuilder::build() {
     for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
+    deferred.reserve(n);
+    shared.reserve(n);
+    for (uint32_t i = 0; i < n; i++) {
+        deferred.append(0);
+        shared.append(nullptr);
+    }
 
     for (uint32_t i = 0; i < n; i++)
         for (uint32_t j = i + 1; j < n; j++)
