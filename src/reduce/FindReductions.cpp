@@ -86,7 +86,7 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
     // Records are independent questions; each thread asks its own checker, and
     // a record's solver messages stay in record order.
     const Prefix& detached = prefix;
-    unsigned threads = threadsForJobs(settings.jobs);
+    unsigned threads = threadsForJobs(settings.jobs, uint64_t(result.count) * prefix.eventCount());
     if (threads > result.count) threads = result.count > 0 ? result.count : 1;
     std::vector<FilterWorker> workers(threads);
     OrderedSections sections(result.count);
@@ -136,7 +136,7 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     // longer, are handed out first so that they do not finish alone at the end;
     // the sections keep the output in net order. On one thread, net order, so
     // that what is printed before a fatal error is what it always was.
-    unsigned threads = threadsForJobs(settings.jobs);
+    unsigned threads = threadsForJobs(settings.jobs, uint64_t(delayable.count) * index.prefix().eventCount());
     GrowableArray<uint32_t> order(delayable.count);
     for (uint32_t k = 0; k < delayable.count; k++) order.append(k);
     if (threads > 1)

@@ -9,10 +9,12 @@
 
 #include "report/ErrorStream.h"
 
-unsigned threadsForJobs(unsigned jobs) {
+unsigned threadsForJobs(unsigned jobs, uint64_t work) {
     if (jobs > 0) return jobs;
-    unsigned hardware = std::thread::hardware_concurrency();
-    return hardware > 0 ? hardware : 1;
+    uint64_t hardware = std::thread::hardware_concurrency();
+    if (hardware == 0) hardware = 1;
+    uint64_t wanted = 1 + work / WorkPerThread;
+    return static_cast<unsigned>(wanted < hardware ? wanted : hardware);
 }
 
 namespace {

@@ -4,9 +4,14 @@
 #include <cstdint>
 #include <functional>
 
-// The number of threads that a jobs setting asks for: jobs itself, or one per
-// hardware thread when 0.
-unsigned threadsForJobs(unsigned jobs);
+// Units of work (items times the events each may visit) below which one more
+// thread costs more to start than it saves.
+constexpr uint64_t WorkPerThread = 2048;
+
+// The number of threads that a jobs setting asks for: jobs itself, or when 0
+// one per hardware thread, but no more than one per WorkPerThread units of
+// work, so that a small input runs on the caller alone.
+unsigned threadsForJobs(unsigned jobs, uint64_t work = UINT64_MAX);
 
 // Calls work(item, worker) once for every item below count, on up to threads
 // threads, the caller's among them; worker (below threads) names the thread,

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -69,6 +70,10 @@ TEST(ThreadPool, ZeroJobsMeansOneThreadPerHardwareThread) {
     unsigned hardware = std::thread::hardware_concurrency();
     EXPECT_EQ(threadsForJobs(0), hardware > 0 ? hardware : 1);
     EXPECT_EQ(threadsForJobs(3), 3u);
+    // Small work runs on the caller alone unless threads are asked for.
+    EXPECT_EQ(threadsForJobs(0, WorkPerThread - 1), 1u);
+    EXPECT_EQ(threadsForJobs(0, 2 * WorkPerThread), hardware >= 3 ? 3u : std::max(hardware, 1u));
+    EXPECT_EQ(threadsForJobs(4, 0), 4u);
     runParallel(0, 4, [](uint32_t, unsigned) { FAIL() << "no item"; });
 }
 
