@@ -253,3 +253,20 @@ StgNet netOf(const std::string& text) {
     EXPECT_TRUE(ok);
     return net;
 }
+
+StgNet randomSmallNet(const std::function<uint32_t(uint32_t)>& next) {
+    StgNet net;
+    uint32_t places = 3 + next(4), transitions = 2 + next(5);
+    for (uint32_t p = 0; p < places; p++) net.places.push_back("p" + std::to_string(p));
+    for (uint32_t t = 0; t < transitions; t++) {
+        net.transitions.push_back("O.t" + std::to_string(t) + "+");
+        std::set<uint32_t> pre, post;
+        for (uint32_t k = 1 + next(2); k > 0; k--) pre.insert(next(places));
+        for (uint32_t k = next(3); k > 0; k--) post.insert(next(places));
+        net.preset.emplace_back(pre.begin(), pre.end());
+        net.postset.emplace_back(post.begin(), post.end());
+    }
+    for (uint32_t p = 0; p < places; p++)
+        if (next(3) == 0 || p == 0) net.initialMarking.push_back(p);
+    return net;
+}

@@ -3,6 +3,7 @@
 
 // Independent checks of an unfolding against the net it unfolds.
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -51,5 +52,9 @@ void expectCompleteAndSound(const StgNet& net, const PrefixDescription& prefix);
 
 // The net of a .g text; fails the test on errors.
 StgNet netOf(const std::string& text);
+
+// A small random net (3-6 places, 2-6 output transitions, place 0 marked):
+// next(n) gives the next random number below n.
+StgNet randomSmallNet(const std::function<uint32_t(uint32_t)>& next);
 
 #endif
