@@ -16,6 +16,15 @@ TEST(ApplyCommand, WithoutArgumentsPrintsUsage) {
     EXPECT_NE(r.out.find("Usage:\n\tvexil-apply net.g"), std::string::npos);
 }
 
+TEST(ApplyCommand, HelpAndVersionGoToStandardOutputWithStatusZero) {
+    RunResult help = runProgram(Apply, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage:\n\tvexil-apply net.g"), std::string::npos);
+    RunResult version = runProgram(Apply, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, std::string("vexil-apply ") + VEXIL_VERSION + "\n");
+}
+
 TEST(ApplyCommand, ErrorsNameTheFaultAndWriteNothing) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"i.ra+ -> O.la+"}, "\nError: malformed reduction 'i.ra+ -> O.la+'"},

@@ -21,7 +21,8 @@
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
     "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check] [--dot FILE] [--png FILE]\n"
-    "\tvexil-apply --net prefix.mci [-o net.g]\n\n"
+    "\tvexil-apply --net prefix.mci [-o net.g]\n"
+    "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
     "('{i.a+,O.b-} --> O.c+', 'i.a+ -1-> O.c+'), as arguments or one per line from\n"
     "FILE (- for the standard input), and writes the reduced STG in the .g format.\n"
@@ -150,6 +151,10 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
         std::fputs(UsageText, stdout);
+        return 0;
+    }
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vexil-apply %s\n", VEXIL_VERSION);
         return 0;
     }
     installMemoryExhaustionHandler();
