@@ -21,7 +21,8 @@
 #   -u, --unfold PATH    vexil-unfold for the .g inputs (default: beside OLD_VEXIL)
 #   -o, --out FILE       also write the rows as CSV to FILE
 #   --full               every corpus file and every family size
-#   --only GROUP         corpus, examples or family
+#   --only GROUP         corpus, examples, family, or bench (the large timing
+#                        inputs beside the corpus, never by default)
 # Runs one process at a time; needs GNU time for the peak memory.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -49,7 +50,7 @@ while [ $# -gt 0 ]; do
 done
 [ $# -eq 2 ] || usage
 [[ $repeats =~ ^[1-9][0-9]*$ && $timeout =~ ^[0-9]+$ ]] || usage
-case $only in ""|corpus|examples|family) ;; *) usage ;; esac
+case $only in ""|corpus|examples|family|bench) ;; *) usage ;; esac
 [ -x /usr/bin/time ] || { echo "bench: needs GNU time (apt-get install time)" >&2; exit 2; }
 abs() { case $1 in /*) echo "$1" ;; *) echo "$PWD/$1" ;; esac; }
 old=$(abs "$1") new=$(abs "$2")
@@ -61,6 +62,7 @@ if [ -z "$unfold" ]; then
   [ -x "$unfold" ] || unfold=$root/build/vexil-unfold
 fi
 corpus=${CORPUS:-$root/../shared/corpus}
+benchInputs=${BENCH_INPUTS:-$root/../shared/bench-inputs}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

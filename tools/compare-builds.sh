@@ -31,7 +31,8 @@
 #   -k, --keep DIR        keep both builds' outputs of every differing input
 #                         in DIR/LABEL/{old,new}.{out,err,status}
 #   --full                also the largest corpus files and family members
-#   --only GROUP          one group of inputs: corpus, examples, family or fuzz
+#   --only GROUP          one group of inputs: corpus, examples, family, fuzz,
+#                         or bench (the large timing inputs, never by default)
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
@@ -65,13 +66,14 @@ for b in "$old" "$new"; do
   [ -x "$b" ] || { echo "compare-builds: $b is not an executable" >&2; exit 2; }
 done
 [[ $timeout =~ ^[0-9]+$ && $parallel =~ ^[1-9][0-9]*$ ]] || usage
-case $only in ""|corpus|examples|family|fuzz) ;; *) usage ;; esac
+case $only in ""|corpus|examples|family|fuzz|bench) ;; *) usage ;; esac
 if [ -z "$unfold" ]; then
   unfold=$(dirname "$old")/vexil-unfold
   [ -x "$unfold" ] || unfold=$root/build/vexil-unfold
 fi
 [ -n "$keep" ] && { mkdir -p "$keep" && keep=$(abs "$keep"); }
 corpus=${CORPUS:-$root/../shared/corpus}
+benchInputs=${BENCH_INPUTS:-$root/../shared/bench-inputs}
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

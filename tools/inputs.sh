@@ -8,6 +8,10 @@
 #   family/KIND-N        the bench families at the sizes of bench/families.sh
 #   fuzz/TARGET/HASH     the committed fuzz corpora of the targets that read
 #                        prefix files
+#   bench/NAME.mci       the large timing inputs beside the corpus ($benchInputs,
+#                        default ../shared/bench-inputs; skipped when absent);
+#                        only when $groups names bench: no expectations, and
+#                        the reference build does not finish most of them
 # Unless $full is 1, the two largest corpus files and the family members above
 # the quick sizes are left out and named in the array skipped. Needs $root.
 
@@ -55,6 +59,15 @@ collectInputs() {
         _unfoldTo "$work/in/$f-$n.g" "$work/in/$f-$n.mci" "$label" && _add "$label" "$work/in/$f-$n.mci"
       done
     done
+  fi
+
+  if _want bench; then
+    local inputs=${benchInputs:-$root/../shared/bench-inputs}
+    if [ -d "$inputs" ]; then
+      for m in "$inputs"/*.mci; do [ -f "$m" ] && _add "bench/$(basename "$m")" "$m"; done
+    else
+      echo "$prog: no bench inputs at $inputs; set BENCH_INPUTS" >&2
+    fi
   fi
 
   if _want fuzz; then
