@@ -91,10 +91,11 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Prefix
     return result;
 }
 
-CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed) {
+CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed,
+                             size_t maxEvents) {
     CheckOutcome outcome;
     PrefixDescription unfolding;
-    if (!unfold(reduced, unfolding, outcome.unfoldProblem)) return outcome;
+    if (!unfold(reduced, unfolding, outcome.unfoldProblem, maxEvents)) return outcome;
     outcome.safe = true;
     outcome.deadlockFree = !findNewDeadlock(original, reduced, unfolding, outcome.deadlock);
     std::vector<bool> occurs(reduced.transitions.size(), false);

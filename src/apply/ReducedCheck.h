@@ -1,6 +1,7 @@
 #ifndef VEXIL_APPLY_REDUCEDCHECK_H
 #define VEXIL_APPLY_REDUCEDCHECK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,8 +37,10 @@ struct CheckOutcome {
 };
 
 // Unfolds the reduced net and checks it against the original; delayed lists
-// the reduced net's transitions that must still occur.
-CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed);
+// the reduced net's transitions that must still occur. A prefix of more than
+// maxEvents events (0: no limit) is not checked: the unfolder's reason says so.
+CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed,
+                             size_t maxEvents = 0);
 
 // One line: "safe, no new deadlock, t occurs", the reasons it fails, or the
 // unfolder's message when the reduced net could not be unfolded.

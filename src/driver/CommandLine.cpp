@@ -7,6 +7,7 @@
 #include <string>
 
 #include "report/Messages.h"
+#include "unfold/UnfoldFile.h"
 
 const char* const UsageText =
     "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil prefix.mci\n\n"
@@ -22,6 +23,10 @@ const char* const HelpText =
     "\t--version\tprint the version and exit\n"
     "\t-q, --quiet\tno statistics lines on the error stream; errors and warnings still print\n"
     "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per hardware thread\n"
+    "\t--delay NAME\tlist only the reductions that delay transition NAME, named as printed\n"
+    "\t\t\t(O.c+, O.c+/2); may be given again for more transitions. An unknown\n"
+    "\t\t\tname is an error, a transition that is never delayed a warning\n"
+    "\t--max-events N\tfor a .g input, stop with an error when the prefix would exceed N events\n"
     "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n";
 
 namespace {
@@ -77,6 +82,14 @@ Command parseCommandLine(int argc, char** argv) {
             const char* number = arg[1] == '-' ? arg + 7 : arg + 2;
             if (!readCount(number, command.options.jobs))
                 return invalid(std::string("option ") + arg + " needs a number of threads from 0 to 65535");
+        } else if (!std::strcmp(arg, "--delay") || !std::strncmp(arg, "--delay=", 8)) {
+            const char* name = arg[7] == '=' ? arg + 8 : i + 1 < argc ? argv[++i] : nullptr;
+            if (!name) return invalid("option --delay needs a transition name");
+            command.options.delays.push_back(name);
+        } else if (!std::strcmp(arg, "--max-events") || !std::strncmp(arg, "--max-events=", 13)) {
+            const char* value = arg[12] == '=' ? arg + 13 : i + 1 < argc ? argv[++i] : nullptr;
+            std::string problem;
+            if (!readMaxEvents(value, command.options.maxEvents, problem)) return invalid(problem);
         } else {
             return invalid(std::string("unknown option ") + arg);
         }

@@ -17,16 +17,18 @@ bool isStgPath(const char* path) {
 
 // What "vexil-unfold path x.mci && vexil x.mci" reads, without the file; on
 // a terminal the events so far show until the summary line.
-Prefix* unfoldAndLoad(const char* path, bool quiet, bool progress) {
+Prefix* unfoldAndLoad(const RunOptions& run) {
+    const char* path = run.path;
     std::vector<unsigned char> image;
     {
         PrefixDescription description;
         UnfoldSummary summary;
         UnfoldOptions options;
-        options.showProgress = progress;
+        options.showProgress = run.progress;
+        options.maxEvents = run.maxEvents;
         if (!unfoldGFile(path, description, summary, options)) return nullptr;
         image = encodePrefixFile(description);
-        if (!quiet) writeErrorStream(summaryLine(summary));
+        if (!run.quiet) writeErrorStream(summaryLine(summary));
     }
     // The image is never empty, so fmemopen fails only for want of memory.
     FILE* in = fmemopen(image.data(), image.size(), "rb");
@@ -39,6 +41,6 @@ Prefix* unfoldAndLoad(const char* path, bool quiet, bool progress) {
 }  // namespace
 
 Prefix* loadInput(const RunOptions& options) {
-    if (isStgPath(options.path)) return unfoldAndLoad(options.path, options.quiet, options.progress);
+    if (isStgPath(options.path)) return unfoldAndLoad(options);
     return loadPrefix(options.path);
 }

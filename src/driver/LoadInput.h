@@ -7,7 +7,7 @@
 // The prefix of the run. A path ending in ".g" is an STG: it is unfolded
 // in-process, with the unfolder's messages and size line on stderr, and the
 // prefix file image is read by the prefix reader. Any other path is a prefix
-// file. Null when the unfolding failed (ErrorLevel is then 2); the reader
+// file, read whole whatever maxEvents says. Null when the unfolding failed (ErrorLevel is then 2); the reader
 // ends the process on bad input as for a file.
 Prefix* loadInput(const RunOptions& options);
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/CommandLine.h"
+#include "driver/DelaySelection.h"
 #include "driver/LoadInput.h"
 #include "report/ProgressLine.h"
 #include "report/ErrorStream.h"
@@ -36,8 +37,16 @@ public:
     void searchesStarted(uint32_t searches) override {
         if (progress) progress->startStage(ProgressLine::Searches, searches, 0);
     }
-    void searchDone(uint32_t records) override {
-        if (progress) progress->stepDone(records);
+    void searchStarted(const Transition* t) override {
+        if (progress) progress->searchBegins(t->number, t->name());
+    }
+    void modelsFound(const Transition* t, uint64_t models) override {
+        if (progress) progress->searchModels(t->number, models);
+    }
+    void searchDone(const Transition* t, uint32_t records) override {
+        if (!progress) return;
+        progress->searchEnds(t->number);
+        progress->stepDone(records);
     }
     void filterStarted(uint32_t records) override {
         if (progress) progress->startStage(ProgressLine::Filter, records, 0);
@@ -119,12 +128,19 @@ int runWithOptions(const RunOptions& options) {
         return 2;
     }
 
+    BitSet selected;
+    if (!options.delays.empty() && !selectDelayed(*prefix, options.delays, selected)) {
+        release(prefix, dead, nullptr);
+        return 2;
+    }
+
     ReductionList* reductions = new ReductionList();
     ProgressLine* progress = options.progress ? ProgressLine::onTerminal() : nullptr;
     StatisticsPrinter printer(options.quiet, progress);
     ReductionSettings settings;
     settings.monitor = &printer;
     settings.jobs = options.jobs;
+    if (!options.delays.empty()) settings.delayOnly = &selected;
     findValidReductions(*prefix, dead, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);

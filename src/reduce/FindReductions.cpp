@@ -1,6 +1,7 @@
 #include "reduce/FindReductions.h"
 
 #include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "encode/DeadlockChecker.h"
@@ -120,7 +121,7 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     TransitionList delayable, single;
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
         Transition* t = net.transition(i);
-        if (dead.test(i)) continue;
+        if (dead.test(i) || (settings.delayOnly && !settings.delayOnly->test(i))) continue;
         single.clear();
         single.append(t);
         if (!reachesInput(single, net)) delayable.append(t);
@@ -146,11 +147,21 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     runParallel(delayable.count, threads, [&](uint32_t item, unsigned) {
         uint32_t k = order[item];
         SectionScope scope(sections, k);
-        ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
+        Transition* t = delayable[k];
+        ReductionMonitor* monitor = settings.monitor;
+        if (monitor) monitor->searchStarted(t);
+        ReductionSearch search(index, t, relation, settings.solverNumber);
         XorTreeWeights weights = search.encode();
-        if (settings.monitor) settings.monitor->searchEncoded(delayable[k], weights);
-        found[k] = search.enumerate();
-        if (settings.monitor) settings.monitor->searchDone(found[k]->count);
+        if (monitor) monitor->searchEncoded(t, weights);
+        ModelProgress progress;
+        uint32_t interval = settings.modelReportInterval;
+        assert(interval >= 1);
+        if (monitor)
+            progress = [monitor, t, interval](uint64_t models) {
+                if (models % interval == 0) monitor->modelsFound(t, models);
+            };
+        found[k] = search.enumerate(progress);
+        if (monitor) monitor->searchDone(t, found[k]->count);
     });
     for (ReductionList* list : found) {
         result.appendAll(*list);

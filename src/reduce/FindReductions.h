@@ -15,10 +15,14 @@ public:
     virtual void relationBuilt(uint32_t /*nodes*/, uint32_t /*edges*/) {}
     virtual void searchEncoded(const Transition* /*t*/, const XorTreeWeights& /*weights*/) {}
     // Progress, from any thread and in any order within a stage: the searches
-    // begin, one ends with its records; the filter begins, one record is
-    // checked and kept or removed.
+    // begin; one search starts, finds models as it goes (every
+    // modelReportInterval of them) and ends with its records, all three on
+    // the thread of that search; the filter begins, one record is checked and
+    // kept or removed.
     virtual void searchesStarted(uint32_t /*searches*/) {}
-    virtual void searchDone(uint32_t /*records*/) {}
+    virtual void searchStarted(const Transition* /*t*/) {}
+    virtual void modelsFound(const Transition* /*t*/, uint64_t /*models*/) {}
+    virtual void searchDone(const Transition* /*t*/, uint32_t /*records*/) {}
     virtual void filterStarted(uint32_t /*records*/) {}
     virtual void recordChecked(bool /*kept*/) {}
 };
@@ -27,6 +31,10 @@ struct ReductionSettings {
     unsigned solverNumber = SolverMiniSat;  // vexil's engine; the others serve comparisons
     unsigned jobs = 1;                    // threads for the searches and the filter; 0: one per hardware thread
     ReductionMonitor* monitor = nullptr;  // not owned; none drops the figures
+    uint32_t modelReportInterval = 16;    // models between two modelsFound of a search; at least 1
+    // When set, only the transitions whose bit (by net position) is set are
+    // searched, of those that may be delayed; not owned.
+    const BitSet* delayOnly = nullptr;
 };
 
 // The whole computation: relation, one search per transition that may be
@@ -38,7 +46,8 @@ void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result,
 
 // Runs the search of every transition that may be delayed (it has an event and
 // reaches no input through dummies), in net order, appending the records to
-// result unsorted. Returns the number of searches.
+// result unsorted; with delayOnly, of those selected only. Returns the number
+// of searches.
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings = ReductionSettings());
 

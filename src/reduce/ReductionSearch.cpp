@@ -249,11 +249,11 @@ XorTreeWeights ReductionSearch::encode() {
     return tree.emitClauses(instance.groupId(FormulaSlot));
 }
 
-ReductionList* ReductionSearch::enumerate() {
+ReductionList* ReductionSearch::enumerate(const ModelProgress& progress) {
     if (decided) return new ReductionList();
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
-    TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(BlockingSlot));
+    TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(BlockingSlot), progress);
     ReductionList* result = new ReductionList();
     for (const TernaryVector* v : *models) {
         Reduction* record = new Reduction();

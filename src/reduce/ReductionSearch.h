@@ -27,8 +27,10 @@ public:
     // is decided here without a formula: it has no model, and the figures are
     // those of the tree its formula would have had.
     XorTreeWeights encode();
-    // The maximal models of the encoded formula, one record each.
-    ReductionList* enumerate();
+    // The maximal models of the encoded formula, one record each. progress,
+    // when set, is told the models found so far as the enumeration goes, on
+    // the caller's thread.
+    ReductionList* enumerate(const ModelProgress& progress = ModelProgress());
 
 private:
     const CausalIndex& index;

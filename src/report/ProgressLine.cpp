@@ -25,6 +25,30 @@ void ProgressLine::stepDone(uint32_t reductions) {
     done++;
 }
 
+void ProgressLine::searchBegins(uint32_t id, const std::string& name) {
+    // A name is shown as it stands, but a control byte would move the cursor.
+    std::string shown = name;
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    std::lock_guard<std::mutex> guard(searchLock);
+    running.push_back(Running{id, shown, std::chrono::steady_clock::now(), 0});
+}
+
+void ProgressLine::searchModels(uint32_t id, uint64_t models) {
+    std::lock_guard<std::mutex> guard(searchLock);
+    for (Running& r : running)
+        if (r.id == id) r.models = models;
+}
+
+void ProgressLine::searchEnds(uint32_t id) {
+    std::lock_guard<std::mutex> guard(searchLock);
+    for (size_t i = 0; i < running.size(); i++)
+        if (running[i].id == id) {
+            running.erase(running.begin() + i);
+            break;
+        }
+}
+
 void ProgressLine::stop() {
     {
         std::lock_guard<std::mutex> guard(lock);
@@ -41,9 +65,19 @@ std::string ProgressLine::text() const {
     std::string line;
     if (stage == Unfolding)
         assignFormatted(line, "unfolding: %u events, %.1f s", done.load(), seconds);
-    else if (stage == Searches)
+    else if (stage == Searches) {
         assignFormatted(line, "searches: %u/%u transitions, %u reductions, %.1f s", done.load(), total.load(),
                         found.load(), seconds);
+        std::lock_guard<std::mutex> guard(searchLock);
+        if (!running.empty()) {
+            // The first begun is the one running longest.
+            const Running& r = running.front();
+            double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.since).count();
+            appendFormatted(line, "; %s: %llu models in %.1f s", r.name.c_str(),
+                            static_cast<unsigned long long>(r.models), since);
+            if (running.size() > 1) appendFormatted(line, ", %zu more running", running.size() - 1);
+        }
+    }
     else if (stage == Filter)
         assignFormatted(line, "deadlock filter: %u/%u reductions checked, %u valid, %.1f s", done.load(),
                         total.load(), found.load(), seconds);

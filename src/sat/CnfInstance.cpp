@@ -364,13 +364,14 @@ struct KeptModels {
 
 // Every model's vector is kept until a later model covers it; the blocking
 // clause of each model keeps later models from being covered by it.
-TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGroup g) {
+TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGroup g, const ModelProgress& progress) {
     KeptModels kept;
     kept.list = new TernaryVectorList();
     LiteralList blocking(L.count);
     GrowableArray<uint32_t> anyPositions(L.count);
     GrowableArray<uint8_t> inModel(L.count);
     for (uint32_t i = 0; i < L.count; i++) inModel.append(0);
+    uint64_t models = 0;
     while (solve()) {
         TernaryVector* v = new TernaryVector(L.count);
         blocking.clear();
@@ -386,6 +387,7 @@ TernaryVectorList* CnfInstance::enumerateMaximal(const LiteralList& L, ClauseGro
             }
         }
         kept.add(v, anyPositions, inModel);
+        if (progress) progress(++models);
         if (blocking.count == 0) break;
         addClause(blocking, g);
     }

@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "sat/Literal.h"
@@ -13,6 +14,9 @@
 
 // A back-end clause group id.
 typedef int ClauseGroup;
+
+// Told the number of models found so far, after each model of an enumeration.
+typedef std::function<void(uint64_t models)> ModelProgress;
 
 // A named, fixed-size block of formula variables; solver variables are made lazily.
 struct VariableGroup {
@@ -83,8 +87,10 @@ public:
     // Removes every clause of g; its position gets a fresh id (read it with groupId).
     void renewGroup(ClauseGroup g);
     // Maximal models over L, one vector of |L| positions each; blocking clauses
-    // stay in g. The caller owns the list and its vectors.
-    TernaryVectorList* enumerateMaximal(const LiteralList& L, ClauseGroup g);
+    // stay in g. The caller owns the list and its vectors. progress, when set,
+    // runs after every model found, covered ones included.
+    TernaryVectorList* enumerateMaximal(const LiteralList& L, ClauseGroup g,
+                                        const ModelProgress& progress = ModelProgress());
 
     uint32_t numVariableGroups() const { return variableGroups.count; }
     const VariableGroup& variableGroup(uint32_t k) const { return *variableGroups[k]; }

@@ -1,6 +1,9 @@
 #include "unfold/UnfoldFile.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include "report/Messages.h"
 #include "report/ProgressLine.h"
@@ -35,6 +38,23 @@ bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& sum
     bool unfolded = readAndUnfold(path, prefix, summary, options.maxEvents, progress);
     delete line;
     return unfolded;
+}
+
+bool readMaxEvents(const char* value, size_t& maxEvents, std::string& problem) {
+    if (!value) {
+        problem = "option --max-events needs a number of events";
+        return false;
+    }
+    bool digits = *value >= '0' && *value <= '9';
+    errno = 0;
+    char* end = nullptr;
+    unsigned long long v = digits ? std::strtoull(value, &end, 10) : 0;
+    if (!digits || *end || errno == ERANGE || v == 0 || v > SIZE_MAX) {
+        problem = std::string("option --max-events needs a whole number of at least 1, not ") + value;
+        return false;
+    }
+    maxEvents = static_cast<size_t>(v);
+    return true;
 }
 
 std::string summaryLine(const UnfoldSummary& summary) {

@@ -26,6 +26,10 @@ struct UnfoldSummary {
 bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary,
                  const UnfoldOptions& options = UnfoldOptions());
 
+// The value of --max-events (null when the option came last): a whole number
+// of at least 1 in decimal. False with the usage error in problem otherwise.
+bool readMaxEvents(const char* value, size_t& maxEvents, std::string& problem);
+
 // The summary line that follows a successful unfolding on the error stream.
 std::string summaryLine(const UnfoldSummary& summary);
 

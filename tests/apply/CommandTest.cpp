@@ -32,6 +32,9 @@ TEST(ApplyCommand, ErrorsNameTheFaultAndWriteNothing) {
         {{"O.la+ --> i.ra+"}, "the delayed transition i.ra+ is an input"},
         {{}, "\nError: no reduction given\n"},
         {{"--from", "/nonexistent/list"}, "\nError: cannot open /nonexistent/list for input\n"},
+        {{"i.ra+ --> O.la+", "--max-events", "0"},
+         "\nError: option --max-events needs a whole number of at least 1, not 0\n"},
+        {{"i.ra+ --> O.la+", "--max-events"}, "\nError: option --max-events needs a number of events\n"},
     };
     for (const auto& c : cases) {
         OutputPath out;
@@ -67,6 +70,34 @@ TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
     EXPECT_EQ(r.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
                      "O.rr+ never occurs\n");
     EXPECT_NE(r.out.find("la+ cr1\ncr1 rr+\n.marking"), std::string::npos) << r.out;
+}
+
+// The bound applies to each unfolding of --check: above it a reduced net is
+// not checked and its line says why; the reduced STG is written all the same.
+TEST(ApplyCommand, MaxEventsBoundsTheCheckedUnfoldings) {
+    const std::vector<std::string> reductions = {"i.ra+ --> O.la+", "i.ra- --> O.la-"};
+    std::vector<std::string> args = {Pipeline, "--check"};
+    args.insert(args.end(), reductions.begin(), reductions.end());
+    RunResult plain = runProgram(Apply, args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string Limited = ": the prefix has more than 3 events, the limit given with --max-events\n";
+    struct Case {
+        std::vector<std::string> option;
+        std::string err;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--max-events", "100000"}, plain.err, 0},
+        {{"--max-events=3"}, reductions[0] + Limited + reductions[1] + Limited + "all 2 reductions" + Limited, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> limited = args;
+        limited.insert(limited.begin() + 1, c.option.begin(), c.option.end());
+        RunResult r = runProgram(Apply, limited);
+        EXPECT_EQ(r.err, c.err) << c.option[0];
+        EXPECT_EQ(r.status, c.status) << c.option[0];
+        EXPECT_EQ(r.out, plain.out) << c.option[0];
+    }
 }
 
 TEST(ApplyCommand, NetOfAPrefixFile) {

@@ -31,6 +31,8 @@ TEST(Options, FormsWithoutOptionsAndPlacesOfOptionsGiveTheSameRun) {
         {Pipeline, "more", "args"}, {Pipeline, "x.mci"},     {"--", Pipeline},       {Pipeline, "--"},
         {Pipeline, "--", "-q"},     {"-j", "2", Pipeline},   {Pipeline, "--jobs", "1"}, {"-j3", Pipeline},
         {"--jobs=0", Pipeline},     {"-j", "1", "--", Pipeline, "-x"},
+        // A prefix file is read whole: the bound is for the unfolding of a .g.
+        {"--max-events", "1", Pipeline}, {Pipeline, "--max-events=1"},
     };
     for (const std::vector<std::string>& args : same) {
         RunResult r = runProgram(VEXIL_BINARY, args);
@@ -46,7 +48,8 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("\nvexil - generator of valid concurrency reductions\n", 0), 0u) << help.out;
-    for (const char* option : {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--version", "net.g"})
+    for (const char* option :
+         {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--version", "net.g", "--delay NAME", "--max-events N"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const std::vector<std::vector<std::string>> helps = {{"-h"}, {"--help", Pipeline}, {Pipeline, "-q", "-h"}};
@@ -84,6 +87,15 @@ TEST(Options, UsageErrorsNameTheProblemThenShowTheUsage) {
         {{"--jobs=", Pipeline}, "option --jobs= needs a number of threads from 0 to 65535"},
         {{"-j", "99999999999999999999", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
         {{"-j", "65536", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
+        {{Pipeline, "--delay"}, "option --delay needs a transition name"},
+        {{"--delay", Pipeline}, "no input file"},
+        {{"--max-events", "0", Pipeline}, "option --max-events needs a whole number of at least 1, not 0"},
+        {{"--max-events=-3", Pipeline}, "option --max-events needs a whole number of at least 1, not -3"},
+        {{"--max-events=", Pipeline}, "option --max-events needs a whole number of at least 1, not "},
+        {{"--max-events", "99999999999999999999999", Pipeline},
+         "option --max-events needs a whole number of at least 1, not 99999999999999999999999"},
+        {{Pipeline, "--max-events"}, "option --max-events needs a number of events"},
+        {{"--Delay", "O.la+", Pipeline}, "unknown option --Delay"},
         {{"-q"}, "no input file"},
         {{"--"}, "no input file"},
     };

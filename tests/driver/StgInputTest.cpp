@@ -121,6 +121,25 @@ TEST(StgInput, QuietDropsTheSizeLineButKeepsTheWarnings) {
     EXPECT_EQ(quiet.status, 1);
 }
 
+// The bound reaches the unfolder: at the prefix's size the run is as
+// without it, one below it ends as vexil-unfold does with the same bound.
+TEST(StgInput, MaxEventsBoundsTheUnfolding) {
+    for (const std::string& stg : shippedStgs()) {
+        RunResult plain = runProgram(VEXIL_BINARY, {stg});
+        size_t at = plain.err.find(" conditions, ");
+        ASSERT_NE(at, std::string::npos) << stg;
+        unsigned long events = std::strtoul(plain.err.c_str() + at + 13, nullptr, 10);
+        ASSERT_GE(events, 2u) << stg;
+        std::string enough = std::to_string(events), fewer = std::to_string(events - 1);
+        expectSameRun(runProgram(VEXIL_BINARY, {"--max-events", enough, stg}), plain, stg + " at its size");
+        NamedFile out("", ".mci");
+        RunResult unfold = runProgram(VEXIL_UNFOLD_BINARY, {"--max-events=" + fewer, stg, out.path()});
+        ASSERT_NE(unfold.err.find("the limit given with --max-events"), std::string::npos) << unfold.err;
+        expectSameRun(runProgram(VEXIL_BINARY, {stg, "--max-events=" + fewer}), {"", unfold.err, 2},
+                      stg + " below its size");
+    }
+}
+
 TEST(StgInput, OnlyTheSuffixMakesAnStg) {
     // STG text under another name is read as a prefix file, as before.
     for (const char* suffix : {".stg", ".G", ".g.mci", "g"}) {

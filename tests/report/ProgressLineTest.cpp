@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "report/ProgressLine.h"
 
@@ -25,6 +26,44 @@ TEST(ProgressLine, EachStageSaysItsCounts) {
     EXPECT_EQ(unfolding.rfind("unfolding: 640 events, ", 0), 0u) << unfolding;
     EXPECT_EQ(searches.rfind("searches: 2/7 transitions, 3 reductions, ", 0), 0u) << searches;
     EXPECT_EQ(filter.rfind("deadlock filter: 1/3 reductions checked, 1 valid, ", 0), 0u) << filter;
+}
+
+// During the searches the line names the search running longest, whatever
+// the order in which the others come and go, with its own models.
+TEST(ProgressLine, NamesTheLongestRunningSearchAndItsModels) {
+    testing::internal::CaptureStderr();
+    ProgressLine line;
+    line.startStage(ProgressLine::Searches, 9, 0);
+    auto shown = [&line] {
+        std::string text = line.text();
+        size_t at = text.find("; ");
+        return at == std::string::npos ? std::string() : text.substr(at + 2);
+    };
+    std::vector<std::string> seen;
+    seen.push_back(shown());
+    line.searchBegins(4, "O.c+/2");
+    seen.push_back(shown());
+    line.searchBegins(7, "O.d-\x1b[2J\n");
+    line.searchModels(7, 5);
+    line.searchModels(4, 1234);
+    seen.push_back(shown());
+    line.searchEnds(4);
+    line.searchModels(7, 6);
+    seen.push_back(shown());
+    line.searchEnds(7);
+    seen.push_back(shown());
+    line.stop();
+    testing::internal::GetCapturedStderr();
+    const char* const expected[] = {"", "O.c+/2: 0 models in ", "O.c+/2: 1234 models in ",
+                                    "O.d-?[2J?: 6 models in ", ""};
+    ASSERT_EQ(seen.size(), 5u);
+    for (size_t k = 0; k < seen.size(); k++) {
+        EXPECT_EQ(seen[k].rfind(expected[k], 0), 0u) << k << ": " << seen[k];
+        EXPECT_EQ(seen[k].find('\x1b'), std::string::npos) << k;
+    }
+    const std::string others = " s, 1 more running";
+    EXPECT_EQ(seen[2].substr(seen[2].size() - others.size()), others) << seen[2];
+    EXPECT_EQ(seen[3].find("more running"), std::string::npos) << seen[3];
 }
 
 }  // namespace

@@ -373,9 +373,19 @@ TEST_F(Cnf, EnumerateMaximalMatchesBruteForceOnRandomFormulas) {
             if (maximal) expected.insert(s);
         }
 
-        TernaryVectorList* result = cnf.enumerateMaximal(L, cnf.groupId(1));
+        // Progress counts every model found, 1, 2, ...: at least the maximal
+        // ones, and no true set twice.
+        uint64_t told = 0;
+        bool inSteps = true;
+        TernaryVectorList* result = cnf.enumerateMaximal(L, cnf.groupId(1), [&](uint64_t models) {
+            inSteps = inSteps && models == told + 1;
+            told = models;
+        });
         EXPECT_EQ(anyPositions(*result), expected) << "round " << round;
         EXPECT_EQ(result->count, expected.size()) << "round " << round;
+        EXPECT_TRUE(inSteps) << "round " << round;
+        EXPECT_GE(told, expected.size()) << "round " << round;
+        EXPECT_LE(told, trueSets.size()) << "round " << round;
         result->clearOwned();
         delete result;
     }

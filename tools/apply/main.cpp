@@ -17,10 +17,12 @@
 #include "report/Messages.h"
 #include "unfold/GReader.h"
 #include "unfold/OutputFile.h"
+#include "unfold/UnfoldFile.h"
 
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
-    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check] [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check [--max-events N]]\n"
+    "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -28,9 +30,11 @@ static const char* const UsageText =
     "FILE (- for the standard input), and writes the reduced STG in the .g format.\n"
     "--check unfolds the reduced STG and checks, per reduction and for all of them,\n"
     "that it is safe, has no deadlock the original does not have, and that every\n"
-    "delayed transition still occurs (status 1 when a check fails). --dot writes the\n"
-    "reduced STG as a Graphviz graph, --png renders it with dot. --net writes the net\n"
-    "of a prefix file (places, transitions, arcs, initial marking) as .g.\n";
+    "delayed transition still occurs (status 1 when a check fails). --max-events N\n"
+    "bounds those unfoldings: a reduced STG whose prefix would exceed N events is not\n"
+    "checked, and its check fails. --dot writes the reduced STG as a Graphviz graph,\n"
+    "--png renders it with dot. --net writes the net of a prefix file (places,\n"
+    "transitions, arcs, initial marking) as .g.\n";
 
 namespace {
 
@@ -43,6 +47,7 @@ struct Options {
     const char* png = nullptr;
     const char* prefix = nullptr;
     bool check = false;
+    size_t maxEvents = 0;  // of the prefixes --check unfolds; 0: no limit
 };
 
 bool readText(const char* path, std::string& text) {
@@ -79,6 +84,13 @@ bool parseArguments(int argc, char** argv, Options& o) {
             *value = argv[++i];
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "--max-events" || a.compare(0, 13, "--max-events=") == 0) {
+            const char* value = a.size() > 12 ? argv[i] + 13 : i + 1 < argc ? argv[++i] : nullptr;
+            std::string problem;
+            if (!readMaxEvents(value, o.maxEvents, problem)) {
+                reportError("%s", problem.c_str());
+                return false;
+            }
         } else if (a.size() > 1 && a[0] == '-') {
             reportError("unknown option %s", a.c_str());
             return false;
@@ -128,7 +140,7 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
 
 // Checks the net reduced by the given reductions; prints one line; true when it passes.
 bool checkOne(const std::string& label, const std::string& text, const StgNet& original,
-              const std::vector<AppliedReduction>& reductions) {
+              const std::vector<AppliedReduction>& reductions, size_t maxEvents) {
     std::vector<std::string> places;
     StgNet reduced;
     std::vector<Diagnostic> messages;
@@ -137,7 +149,7 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
         return false;
     }
     std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
-    CheckOutcome outcome = checkReducedNet(original, reduced, delayed);
+    CheckOutcome outcome = checkReducedNet(original, reduced, delayed, maxEvents);
     std::fprintf(stderr, "%s: %s\n", label.c_str(), describeOutcome(reduced, delayed, outcome).c_str());
     return outcome.passed();
 }
@@ -205,10 +217,11 @@ int main(int argc, char** argv) {
     bool passed = true;
     if (o.check) {
         if (reductions.size() > 1)
-            for (const AppliedReduction& r : reductions) passed = checkOne(r.text, text, net, {r}) && passed;
+            for (const AppliedReduction& r : reductions)
+                passed = checkOne(r.text, text, net, {r}, o.maxEvents) && passed;
         std::string all = reductions.size() > 1 ? "all " + std::to_string(reductions.size()) + " reductions"
                                                 : reductions[0].text;
-        passed = checkOne(all, text, net, reductions) && passed;
+        passed = checkOne(all, text, net, reductions, o.maxEvents) && passed;
         if (ErrorLevel >= 2) return 2;
     }
     if (!writeOutput(o.output, reducedText)) return 2;

@@ -31,17 +31,6 @@ struct Command {
     UnfoldOptions options;
 };
 
-// A whole number of at least 1, in decimal.
-bool parseCount(const char* text, size_t& value) {
-    if (*text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end || errno == ERANGE || v == 0 || v > SIZE_MAX) return false;
-    value = static_cast<size_t>(v);
-    return true;
-}
-
 // Every argument is looked at: a bad option is an error even next to --help.
 Command parseCommand(int argc, char** argv) {
     Command command;
@@ -60,13 +49,9 @@ Command parseCommand(int argc, char** argv) {
             version = true;
         } else if (!std::strcmp(arg, "--max-events") || !std::strncmp(arg, "--max-events=", 13)) {
             const char* value = arg[12] == '=' ? arg + 13 : i + 1 < argc ? argv[++i] : nullptr;
-            if (!value) {
-                reportError("option --max-events needs a number of events");
-                command.action = Command::Invalid;
-                return command;
-            }
-            if (!parseCount(value, command.options.maxEvents)) {
-                reportError("option --max-events needs a whole number of at least 1, not %s", value);
+            std::string problem;
+            if (!readMaxEvents(value, command.options.maxEvents, problem)) {
+                reportError("%s", problem.c_str());
                 command.action = Command::Invalid;
                 return command;
             }

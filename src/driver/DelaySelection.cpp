@@ -1,0 +1,69 @@
+#include "driver/DelaySelection.h"
+
+#include <cstring>
+#include <string>
+
+#include "analysis/PrefixQueries.h"
+#include "report/Messages.h"
+
+namespace {
+
+// A label without its type prefix ("O.", "i.", "d." ...).
+const char* bare(const char* label) { return label[0] && label[1] == '.' ? label + 2 : label; }
+
+// The labels a mistyped name may have meant: the same without type prefix, or
+// one instance of it ("O.c+" for "c+", "O.c+/2" for "O.c+"). At most a few.
+std::string nearLabels(const Net& net, const char* name) {
+    const size_t Shown = 5;
+    std::string near;
+    size_t found = 0;
+    std::string instance = std::string(bare(name)) + "/";
+    for (uint32_t i = 0; i < net.transitionCount(); i++) {
+        const char* label = net.transition(i)->name();
+        const char* b = bare(label);
+        if (std::strcmp(b, bare(name)) && std::strncmp(b, instance.c_str(), instance.size())) continue;
+        if (found++ < Shown) near += (near.empty() ? "" : ", ") + std::string(label);
+    }
+    if (found > Shown) near += ", ...";
+    return near;
+}
+
+}  // namespace
+
+bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, BitSet& selected) {
+    const Net& net = *prefix.net;
+    selected.resize(net.transitionCount());
+    selected.clearAll();
+    BitSet dead;
+    deadTransitions(prefix, dead);
+    bool known = true;
+    TransitionList single;
+    for (size_t k = 0; k < names.size(); k++) {
+        const char* name = names[k];
+        bool repeated = false;
+        for (size_t j = 0; j < k; j++) repeated = repeated || !std::strcmp(names[j], name);
+        if (repeated) continue;
+        bool matched = false;
+        for (uint32_t i = 0; i < net.transitionCount(); i++) {
+            Transition* t = net.transition(i);
+            if (std::strcmp(t->name(), name)) continue;
+            matched = true;
+            selected.set(i);
+            single.clear();
+            single.append(t);
+            if (dead.test(i))
+                reportWarning("--delay %s: the transition has no event in the prefix and is never delayed", name);
+            else if (t->signal->type == SignalInput)
+                reportWarning("--delay %s: an input transition is never delayed", name);
+            else if (reachesInput(single, net))
+                reportWarning("--delay %s: the dummy transition reaches an input through dummies and is never delayed",
+                              name);
+        }
+        if (matched) continue;
+        known = false;
+        std::string near = nearLabels(net, name);
+        if (near.empty()) reportError("--delay %s: no transition has this name", name);
+        else reportError("--delay %s: no transition has this name (did you mean %s?)", name, near.c_str());
+    }
+    return known;
+}
