@@ -91,12 +91,13 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case Command::Help:
         std::fputs(UsageText, stdout);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     case Command::Version:
         std::printf("vexil-unfold %s\n", VEXIL_VERSION);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     case Command::Usage:
         std::fputs(UsageText, stdout);
+        flushStandardOutput();
         return 2;
     case Command::Invalid:
         std::fputs(UsageText, stderr);
