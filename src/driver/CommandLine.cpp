@@ -22,7 +22,15 @@ const char* const HelpText =
     "\t--version\tprint the version and exit\n"
     "\t-q, --quiet\tno statistics lines on the error stream; errors and warnings still print\n"
     "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per hardware thread\n"
-    "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n";
+    "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n"
+    "\nOutput: one valid reduction per line, by delayed transition, set size, members:\n"
+    "\t{i.a+,O.b-} --> O.c+\tO.c+ waits for an occurrence of i.a+ or of O.b-\n"
+    "\ti.a+ -1-> O.c+\t\tthe same, the implied place starting with one token\n"
+    "Names carry their type: O. output, I. internal, i. input, d. dummy; /2 is an\n"
+    "instance. Warnings, errors and statistics (relation size, one line per searched\n"
+    "transition, the number of reductions; -q leaves them out) go to the error stream.\n"
+    "\nExit status: 0 listed; 1 listed after warnings; 2 usage error, bad input, an\n"
+    "error of the run, or output that cannot be written.\n";
 
 namespace {
 

@@ -32,7 +32,11 @@ static const char* const UsageText =
     "that it is safe, has no deadlock the original does not have, and that every\n"
     "delayed transition still occurs (status 1 when a check fails). --dot writes the\n"
     "reduced STG as a Graphviz graph, --png renders it with dot. --net writes the net\n"
-    "of a prefix file (places, transitions, arcs, initial marking) as .g.\n";
+    "of a prefix file (places, transitions, arcs, initial marking) as .g.\n\n"
+    "The reduced STG goes to the standard output or to -o; the --check lines and\n"
+    "the errors go to the error stream. Exit status: 0 written (and checked); 1\n"
+    "written, a check failed; 2 usage error, bad input or reduction, or an output\n"
+    "that cannot be written.\n";
 
 namespace {
 

@@ -20,7 +20,9 @@ static const char* const UsageText =
     "\t--max-events N\tstop with an error when the prefix would exceed N events\n"
     "\t-h, --help\tprint this text and exit\n"
     "\t--version\tprint the version and exit\n"
-    "\t--\t\tend of the options: every later argument is a path\n";
+    "\t--\t\tend of the options: every later argument is a path\n\n"
+    "Exit status: 0 written, with or without warnings; 2 usage error, bad input, an\n"
+    "unsafe net, or an output that cannot be written (then no file is written).\n";
 
 namespace {
 
