@@ -39,6 +39,7 @@ Prefix* unfoldAndLoad(const char* path, bool quiet, bool progress) {
 }  // namespace
 
 Prefix* loadInput(const RunOptions& options) {
-    if (isStgPath(options.path)) return unfoldAndLoad(options.path, options.quiet, options.progress);
+    if (options.stg || isStgPath(options.path)) return unfoldAndLoad(options.path, options.quiet, options.progress);
+    if (!std::strcmp(options.path, "-")) return loadPrefixStream(stdin, options.path);
     return loadPrefix(options.path);
 }

@@ -6,6 +6,7 @@ struct RunOptions {
     const char* path = nullptr;  // the prefix file (or STG) to read
     unsigned jobs = 0;           // threads for the searches and the filter; 0: one per hardware thread
     bool quiet = false;          // no statistics lines on the error stream
+    bool stg = false;            // the path is an STG whatever its name
     bool progress = false;       // a self-overwriting progress line, when stderr is a terminal
 };
 

@@ -434,7 +434,7 @@ bool fileError(std::vector<Diagnostic>& messages, const std::string& text) {
 }  // namespace
 
 bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages) {
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY);
     if (fd < 0) return fileError(messages, "cannot open " + path + " for input");
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

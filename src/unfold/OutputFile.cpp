@@ -159,7 +159,8 @@ bool checkOutputPath(const char* output, const char* input) {
         // A new file; its directory is checked when it is written.
         return errno != ELOOP || cannotWrite(output, ELOOP);
     }
-    if (stat(input, &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+    bool hasInput = std::strcmp(input, "-") == 0 ? fstat(0, &in) == 0 : stat(input, &in) == 0;
+    if (hasInput && in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
         reportError("cannot write %s: it is the input file", output);
         return false;
     }

@@ -7,7 +7,8 @@
 // program did not create is ever removed or cut short.
 
 // Checks, before any work, that output may be written: it must not name the
-// input file (same device and inode, whatever the spelling), nor a directory,
+// input file (same device and inode, whatever the spelling; "-" is the
+// standard input), nor a directory,
 // nor an existing file that is read-only, nor a loop of symbolic links.
 // Reports "cannot write PATH: why" and returns false otherwise.
 bool checkOutputPath(const char* output, const char* input);

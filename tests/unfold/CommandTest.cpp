@@ -53,7 +53,6 @@ TEST(UnfoldCommand, BadOptionsAreUsageErrors) {
         {{"-x"}, nullptr, "unknown option -x"},
         {{"--help"}, "-x", "unknown option -x"},
         {{}, "--verbose", "unknown option --verbose"},
-        {{"-"}, nullptr, "unknown option -"},
         {{}, "--max-events", "option --max-events needs a number of events"},
         {{"--max-events", "ten"}, nullptr, "option --max-events needs a whole number of at least 1, not ten"},
         {{"--max-events=0"}, nullptr, "option --max-events needs a whole number of at least 1, not 0"},

@@ -14,8 +14,9 @@
 
 static const char* const UsageText =
     "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"
-    "Reads a safe STG in the .g format and writes the finite complete prefix of its\n"
-    "unfolding as a prefix file for vexil. The prefix's size goes to the error stream.\n\n"
+    "Reads a safe STG in the .g format (- for the standard input), whatever the\n"
+    "file's name, and writes the finite complete prefix of its unfolding as a prefix\n"
+    "file for vexil. The prefix's size goes to the error stream.\n\n"
     "Options:\n"
     "\t--max-events N\tstop with an error when the prefix would exceed N events\n"
     "\t-h, --help\tprint this text and exit\n"
@@ -50,7 +51,7 @@ Command parseCommand(int argc, char** argv) {
     bool options = true, help = false, version = false;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
-        if (!options || arg[0] != '-') {
+        if (!options || arg[0] != '-' || !arg[1]) {  // "-": the standard input
             command.paths.push_back(arg);
             continue;
         }
