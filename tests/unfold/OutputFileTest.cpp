@@ -100,6 +100,11 @@ TEST(UnfoldOutput, OutputThatIsTheInputIsRefusedBeforeReading) {
         EXPECT_EQ(r.err, "\nError: cannot write " + output + ": it is the input file\n");
         EXPECT_EQ(readFile(dir / "net.g"), net);
     }
+    // "-" reads the standard input, which is then the file to keep.
+    RunResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" - \"$1\" < \"$1\"", Unfold, dir / "net.g"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "\nError: cannot write " + (dir / "net.g") + ": it is the input file\n");
+    EXPECT_EQ(readFile(dir / "net.g"), net);
 }
 
 // A write that fails part way (here at a file-size limit) leaves the old
