@@ -1,6 +1,7 @@
 #include "apply/ReductionText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 #include "report/Format.h"
@@ -36,7 +37,8 @@ bool splitSet(const std::string& word, std::vector<std::string>& names) {
     }
 }
 
-// "-->" is 0 tokens, "-N->" is N. False for anything else.
+// "-->" is 0 tokens, "-N->" is N. False for anything else, "-0->" included:
+// a place without a token is written "-->", and one spelling keeps lists comparable.
 bool readArrow(const std::string& word, uint32_t& tokens) {
     if (word == "-->") {
         tokens = 0;
@@ -44,9 +46,35 @@ bool readArrow(const std::string& word, uint32_t& tokens) {
     }
     if (word.size() < 4 || word[0] != '-' || word.compare(word.size() - 2, 2, "->") != 0) return false;
     std::string digits = word.substr(1, word.size() - 3);
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (digits.empty() || digits.size() > 9 || digits[0] == '0' ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+        return false;
     tokens = static_cast<uint32_t>(std::stoul(digits));
     return true;
+}
+
+// A label without its type prefix ("O.") and instance suffix ("/2").
+std::string bareName(const std::string& label) {
+    size_t start = label.size() > 2 && label[1] == '.' && std::strchr("OIid", label[0]) ? 2 : 0;
+    size_t slash = label.rfind('/');
+    bool instance = slash != std::string::npos && slash > start && slash + 1 < label.size() &&
+                    label.find_first_not_of("0123456789", slash + 1) == std::string::npos;
+    return label.substr(start, (instance ? slash : label.size()) - start);
+}
+
+// "unknown transition NAME", with the labels it could have meant: those that
+// differ from it only in the type prefix or the instance suffix.
+void unknownTransition(const std::string& text, const std::string& name, const StgNet& net, std::string& problem) {
+    assignFormatted(problem, "%s: unknown transition %s", text.c_str(), name.c_str());
+    std::vector<const std::string*> candidates;
+    std::string bare = bareName(name);
+    for (const std::string& label : net.transitions)
+        if (bareName(label) == bare) candidates.push_back(&label);
+    const size_t Shown = 4;
+    for (size_t i = 0; i < candidates.size() && i < Shown; i++)
+        problem += (i == 0 ? "; did you mean " : i + 1 == candidates.size() ? " or " : ", ") + *candidates[i];
+    if (candidates.size() > Shown) problem += " or one of " + std::to_string(candidates.size() - Shown) + " more";
+    if (!candidates.empty()) problem += "?";
 }
 
 }  // namespace
@@ -60,7 +88,13 @@ bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction
     std::vector<std::string> names;
     if (words.size() != 3 || !splitSet(words[0], names) || !readArrow(words[1], result.tokens) ||
         words[2].find_first_of("{},") != std::string::npos) {
-        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t", result.text.c_str());
+        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t%s", result.text.c_str(),
+                        words.size() == 3 && words[1] == "-0->" ? " (-0-> is written -->)" : "");
+        return false;
+    }
+    if (names.empty()) {
+        assignFormatted(problem, "%s: the set is empty, so %s could never occur", result.text.c_str(),
+                        words[2].c_str());
         return false;
     }
     if (result.tokens > 1) {
@@ -71,7 +105,7 @@ bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction
     for (const std::string& name : names) {
         uint32_t index;
         if (!findTransition(net, name, index)) {
-            assignFormatted(problem, "%s: unknown transition %s", result.text.c_str(), name.c_str());
+            unknownTransition(result.text, name, net, problem);
             return false;
         }
         if (&name == &names.back()) break;

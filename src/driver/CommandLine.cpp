@@ -17,17 +17,27 @@ const char* const HelpText =
     "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
     "\tvexil [options] net.g\n\n"
     "The list of valid concurrency reductions is printed to the standard output.\n"
-    "A path ending in .g is read as an STG and unfolded first, as vexil-unfold does.\n\n"
+    "A path ending in .g is read as an STG and unfolded first, as vexil-unfold does;\n"
+    "- reads the standard input.\n\n"
     "Options:\n"
     "\t-h, --help\tprint this text and exit\n"
     "\t--version\tprint the version and exit\n"
     "\t-q, --quiet\tno statistics lines on the error stream; errors and warnings still print\n"
+    "\t--stg\t\tread the path as an STG in the .g format, whatever its name\n"
     "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per hardware thread\n"
     "\t--delay NAME\tlist only the reductions that delay transition NAME, named as printed\n"
     "\t\t\t(O.c+, O.c+/2); may be given again for more transitions. An unknown\n"
     "\t\t\tname is an error, a transition that is never delayed a warning\n"
     "\t--max-events N\tfor a .g input, stop with an error when the prefix would exceed N events\n"
-    "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n";
+    "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n"
+    "\nOutput: one valid reduction per line, by delayed transition, set size, members:\n"
+    "\t{i.a+,O.b-} --> O.c+\tO.c+ waits for an occurrence of i.a+ or of O.b-\n"
+    "\ti.a+ -1-> O.c+\t\tthe same, the implied place starting with one token\n"
+    "Names carry their type: O. output, I. internal, i. input, d. dummy; /2 is an\n"
+    "instance. Warnings, errors and statistics (relation size, one line per searched\n"
+    "transition, the number of reductions; -q leaves them out) go to the error stream.\n"
+    "\nExit status: 0 listed; 1 listed after warnings; 2 usage error, bad input, an\n"
+    "error of the run, or output that cannot be written.\n";
 
 namespace {
 
@@ -62,7 +72,7 @@ Command parseCommandLine(int argc, char** argv) {
     bool help = false, version = false, optionsEnded = false;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
-        if (optionsEnded || arg[0] != '-') {
+        if (optionsEnded || arg[0] != '-' || !arg[1]) {  // "-": the standard input
             if (!command.options.path) command.options.path = arg;
             continue;
         }
@@ -74,6 +84,8 @@ Command parseCommandLine(int argc, char** argv) {
             version = true;
         } else if (!std::strcmp(arg, "-q") || !std::strcmp(arg, "--quiet")) {
             command.options.quiet = true;
+        } else if (!std::strcmp(arg, "--stg")) {
+            command.options.stg = true;
         } else if (!std::strcmp(arg, "-j") || !std::strcmp(arg, "--jobs")) {
             if (i + 1 == argc || !readCount(argv[i + 1], command.options.jobs))
                 return invalid(std::string("option ") + arg + " needs a number of threads from 0 to 65535");

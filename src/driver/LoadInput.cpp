@@ -41,6 +41,7 @@ Prefix* unfoldAndLoad(const RunOptions& run) {
 }  // namespace
 
 Prefix* loadInput(const RunOptions& options) {
-    if (isStgPath(options.path)) return unfoldAndLoad(options);
+    if (options.stg || isStgPath(options.path)) return unfoldAndLoad(options);
+    if (!std::strcmp(options.path, "-")) return loadPrefixStream(stdin, options.path);
     return loadPrefix(options.path);
 }

@@ -9,6 +9,7 @@ struct RunOptions {
     const char* path = nullptr;  // the prefix file (or STG) to read
     unsigned jobs = 0;           // threads for the searches and the filter; 0: one per hardware thread
     bool quiet = false;          // no statistics lines on the error stream
+    bool stg = false;            // the path is an STG whatever its name
     bool progress = false;       // a self-overwriting progress line, when stderr is a terminal
     size_t maxEvents = 0;        // for an STG, a larger prefix is an error; 0: no limit
     std::vector<const char*> delays;  // labels of the only transitions to search; empty: all

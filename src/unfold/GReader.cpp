@@ -96,6 +96,7 @@ private:
     // A message about the whole file, with nothing in front.
     void reportFile(bool isError, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void addMessage(bool isError, std::string& text, const char* format, va_list args);
+    void checkCharacters(const Line& line);
     void declare(const Line& line);
     void readArcs(const Line& line);
     bool findNode(const std::string& word, uint32_t line, NodeRef& ref);
@@ -140,6 +141,7 @@ bool GParser::parse(const std::string& text) {
         return false;
     }
     std::vector<Line> lines = splitLines(text);
+    for (const Line& line : lines) checkCharacters(line);
     // Declarations first, so that their place in the file does not matter.
     for (const Line& line : lines) {
         if (line.words[0] == ".end") break;
@@ -185,6 +187,17 @@ bool GParser::parse(const std::string& text) {
     else if (!sawMarking && !failed)
         reportFile(false, "%s: no .marking: no place is marked and the prefix is empty", fileName.c_str());
     return !failed;
+}
+
+// A control character in a name would be written into the prefix file and
+// cut the name there (a NUL) or garble every message that shows it.
+void GParser::checkCharacters(const Line& line) {
+    for (const std::string& word : line.words)
+        for (unsigned char c : word)
+            if (c < 0x20 || c == 0x7f) {
+                report(true, line.number, "control character 0x%02x in a name: names are printable text", c);
+                return;
+            }
 }
 
 void GParser::declare(const Line& line) {
@@ -421,7 +434,7 @@ bool fileError(std::vector<Diagnostic>& messages, const std::string& text) {
 }  // namespace
 
 bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages) {
-    int fd = open(path.c_str(), O_RDONLY);
+    int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY);
     if (fd < 0) return fileError(messages, "cannot open " + path + " for input");
     struct stat info;
     if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

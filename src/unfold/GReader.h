@@ -18,7 +18,7 @@ struct Diagnostic {
 bool parseGText(const std::string& text, const std::string& fileName, StgNet& net,
                 std::vector<Diagnostic>& messages);
 
-// The same for a file; an unreadable file is an error.
+// The same for a file, or the standard input for "-"; an unreadable file is an error.
 bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages);
 
 // Passes the messages, in order, to reportError and reportWarning.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
@@ -47,6 +48,70 @@ TEST(ApplyCommand, ErrorsNameTheFaultAndWriteNothing) {
         EXPECT_FALSE(out.exists());
         EXPECT_EQ(r.out, "");
     }
+}
+
+// Forms of the command line that refuse their input: status 2, nothing written.
+TEST(ApplyCommand, BadInputsAreRefused) {
+    OutputPath out, red;
+    std::ofstream(red.path()) << "i.ra+ --> O.la+\n";
+    const std::string dir = std::string(VEXIL_SOURCE_DIR) + "/examples";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{Pipeline, "{} --> O.la+"}, "\nError: {} --> O.la+: the set is empty, so O.la+ could never occur\n"},
+        {{Pipeline, "i.ra+ -0-> O.la+"},
+         "\nError: malformed reduction 'i.ra+ -0-> O.la+': expected S --> t or S -1-> t (-0-> is written -->)\n"},
+        {{Pipeline, "ra+ --> O.la+"}, "\nError: ra+ --> O.la+: unknown transition ra+; did you mean i.ra+?\n"},
+        {{dir, "i.ra+ --> O.la+"}, "\nError: cannot read " + dir + ": it is a directory\n"},
+        {{Pipeline, "--from", dir}, "\nError: cannot read " + dir + ": it is a directory\n"},
+        {{Pipeline, "--from", red.path(), "-o", red.path()},
+         "\nError: cannot write " + red.path() + ": it is also the file of --from\n"},
+        {{Pipeline, "i.ra+ --> O.la+", "-o", out.path(), "--dot", out.path()},
+         "\nError: cannot write " + out.path() + ": it is also the file of -o\n"},
+        {{Pipeline, "i.ra+ --> O.la+", "--dot", out.path(), "--png", "/tmp/../" + out.path()},
+         "\nError: cannot write /tmp/../" + out.path() + ": it is also the file of --dot\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = runProgram(Apply, c.first);
+        SCOPED_TRACE(c.first[1]);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, c.second);
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(out.exists());
+    }
+    EXPECT_EQ(readFile(red.path()), "i.ra+ --> O.la+\n");
+}
+
+// After "--" every argument is the net or a reduction, even one that starts with "-".
+TEST(ApplyCommand, DoubleDashEndsTheOptions) {
+    RunResult r = runProgram(Apply, {"--", Pipeline, "i.ra+ --> O.la+"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("ra+ cr1\ncr1 la+\n"), std::string::npos);
+    RunResult dash = runProgram(Apply, {Pipeline, "--", "--check"});
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_EQ(dash.err, "\nError: malformed reduction '--check': expected S --> t or S -1-> t\n");
+}
+
+// A reduced net, a prefix's net, the usage: whatever does not reach the
+// standard output is an error, said once at the end, with status 2. The net
+// with a long comment writes more than the output buffer holds.
+TEST(ApplyCommand, LostStandardOutputIsAnError) {
+    TempFile longNet{readFile(Pipeline) + "# " + std::string(20000, 'x') + "\n"};
+    const std::vector<std::string> writers[] = {
+        {Pipeline, "i.ra+ --> O.la+"},
+        {longNet.path(), "i.ra+ --> O.la+"},
+        {"--net", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci"},
+        {"--help"},
+        {"--version"},
+        {},
+    };
+    const std::string error = "\nError: cannot write the standard output\n";
+    for (Stdout kind : {Stdout::Full, Stdout::Closed, Stdout::ReaderGoneSigpipeIgnored})
+        for (const std::vector<std::string>& args : writers) {
+            RunResult r = runWithStdout(Apply, kind, args);
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " + (args.empty() ? "" : args[0]));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_TRUE(endsWith(r.err, error)) << r.err;
+            EXPECT_EQ(r.err.find(error), r.err.size() - error.size()) << "once";
+        }
 }
 
 TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {

@@ -48,8 +48,8 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind("\nvexil - generator of valid concurrency reductions\n", 0), 0u) << help.out;
-    for (const char* option :
-         {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--version", "net.g", "--delay NAME", "--max-events N"})
+    for (const char* option : {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--stg", "--version", "net.g",
+                               "--delay NAME", "--max-events N"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const std::vector<std::vector<std::string>> helps = {{"-h"}, {"--help", Pipeline}, {Pipeline, "-q", "-h"}};
@@ -78,7 +78,6 @@ TEST(Options, UsageErrorsNameTheProblemThenShowTheUsage) {
         {{Pipeline, "-o", "out.txt"}, "unknown option -o"},
         {{"--Quiet", Pipeline}, "unknown option --Quiet"},
         {{"-qj2", Pipeline}, "unknown option -qj2"},
-        {{"-", Pipeline}, "unknown option -"},
         {{"--help", "--bogus"}, "unknown option --bogus"},
         {{Pipeline, "-j"}, "option -j needs a number of threads from 0 to 65535"},
         {{"-j", Pipeline}, "option -j needs a number of threads from 0 to 65535"},

@@ -2,10 +2,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "PrefixFixture.h"
@@ -17,52 +14,8 @@ namespace {
 const std::string Pipeline = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci";
 const char* const WriteError = "\nError: cannot write the standard output\n";
 
-enum class Stdout { Full, Closed, ReaderGone, ReaderGoneSigpipeIgnored };
-
-// Runs vexil with stdout as given; stderr is captured, stdin is /dev/null.
 RunResult runWithStdout(Stdout kind, const std::vector<std::string>& arguments) {
-    char errName[] = "/tmp/vexil-stdout-test-XXXXXX";
-    int err = mkstemp(errName);
-    int pipeEnds[2] = {-1, -1};
-    if (kind == Stdout::ReaderGone || kind == Stdout::ReaderGoneSigpipeIgnored) {
-        EXPECT_EQ(pipe(pipeEnds), 0);
-        close(pipeEnds[0]);  // the reader has gone before the first write
-    }
-    pid_t pid = fork();
-    if (pid == 0) {
-        dup2(err, 2);
-        int in = open("/dev/null", O_RDONLY);
-        dup2(in, 0);
-        switch (kind) {
-        case Stdout::Full: dup2(open("/dev/full", O_WRONLY), 1); break;
-        case Stdout::Closed: close(1); break;
-        case Stdout::ReaderGone:
-            signal(SIGPIPE, SIG_DFL);
-            dup2(pipeEnds[1], 1);
-            break;
-        case Stdout::ReaderGoneSigpipeIgnored:
-            signal(SIGPIPE, SIG_IGN);  // kept across exec
-            dup2(pipeEnds[1], 1);
-            break;
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(VEXIL_BINARY));
-        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(VEXIL_BINARY, argv.data());
-        _exit(127);
-    }
-    if (pipeEnds[1] >= 0) close(pipeEnds[1]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    RunResult result;
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    FILE* file = std::fopen(errName, "rb");
-    for (int c; (c = std::fgetc(file)) != EOF;) result.err.push_back(static_cast<char>(c));
-    std::fclose(file);
-    close(err);
-    std::remove(errName);
-    return result;
+    return runWithStdout(VEXIL_BINARY, kind, arguments);
 }
 
 // Every form that writes on stdout: results, help, version and the usage text.

@@ -140,6 +140,31 @@ TEST(StgInput, MaxEventsBoundsTheUnfolding) {
     }
 }
 
+// The program run with its standard input read from a file.
+RunResult runWithStdin(const std::string& program, const std::string& input, const std::vector<std::string>& args) {
+    std::vector<std::string> shell = {"-c", "f=$1; shift; exec \"$0\" \"$@\" < \"$f\"", program, input};
+    shell.insert(shell.end(), args.begin(), args.end());
+    return runProgram("/bin/sh", shell);
+}
+
+// "--stg" reads any name as an STG, "-" is the standard input: each run as the
+// same input under its usual name.
+TEST(StgInput, TheStgOptionAndTheStandardInput) {
+    const std::string examples = std::string(VEXIL_SOURCE_DIR) + "/examples/";
+    const std::string g = examples + "pipeline.g", mci = examples + "pipeline.mci";
+    NamedFile stg(readFile(g), ".stg");
+    RunResult fromG = twoStepRun(g), fromMci = runProgram(VEXIL_BINARY, {mci});
+    ASSERT_NE(fromG.out, "");
+    expectSameRun(runProgram(VEXIL_BINARY, {"--stg", stg.path()}), fromG, "--stg .stg");
+    expectSameRun(runWithStdin(VEXIL_BINARY, g, {"--stg", "-"}), fromG, "--stg -");
+    expectSameRun(runWithStdin(VEXIL_BINARY, mci, {"-"}), fromMci, "-");
+    expectSameRun(runWithStdin(VEXIL_BINARY, mci, {"-q", "--", "-"}), runProgram(VEXIL_BINARY, {"-q", mci}), "-- -");
+    NamedFile prefix("", ".mci");
+    RunResult unfolded = runWithStdin(VEXIL_UNFOLD_BINARY, g, {"-", prefix.path()});
+    EXPECT_EQ(unfolded.status, 0) << unfolded.err;
+    EXPECT_EQ(readFile(prefix.path()), readFile(mci));
+}
+
 TEST(StgInput, OnlyTheSuffixMakesAnStg) {
     // STG text under another name is read as a prefix file, as before.
     for (const char* suffix : {".stg", ".G", ".g.mci", "g"}) {

@@ -31,6 +31,18 @@ TEST(UnfoldCommand, HelpAndVersion) {
     EXPECT_EQ(r.out, std::string("vexil-unfold ") + VEXIL_VERSION + "\n");
 }
 
+// Help, version and the usage text that cannot reach the standard output are an error.
+TEST(UnfoldCommand, LostStandardOutputIsAnError) {
+    const std::string error = "\nError: cannot write the standard output\n";
+    for (Stdout kind : {Stdout::Full, Stdout::Closed, Stdout::ReaderGoneSigpipeIgnored})
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"--version"}, {}}) {
+            RunResult r = runWithStdout(Unfold, kind, args);
+            SCOPED_TRACE(std::to_string(static_cast<int>(kind)) + " " + (args.empty() ? "" : args[0]));
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.err, error);
+        }
+}
+
 // A bad option is one error line and the usage on stderr, status 2, nothing written.
 TEST(UnfoldCommand, BadOptionsAreUsageErrors) {
     struct Case {
@@ -41,7 +53,6 @@ TEST(UnfoldCommand, BadOptionsAreUsageErrors) {
         {{"-x"}, nullptr, "unknown option -x"},
         {{"--help"}, "-x", "unknown option -x"},
         {{}, "--verbose", "unknown option --verbose"},
-        {{"-"}, nullptr, "unknown option -"},
         {{}, "--max-events", "option --max-events needs a number of events"},
         {{"--max-events", "ten"}, nullptr, "option --max-events needs a whole number of at least 1, not ten"},
         {{"--max-events=0"}, nullptr, "option --max-events needs a whole number of at least 1, not 0"},

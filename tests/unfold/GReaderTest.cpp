@@ -133,6 +133,32 @@ TEST(GReader, ErrorsNameFileAndLine) {
     }
 }
 
+// A control character inside a name would reach the prefix file (a NUL cuts
+// the name there and shifts every later one); the space characters between
+// words, a CR of a CRLF file among them, stay separators.
+TEST(GReader, ControlCharactersInNamesAreErrors) {
+    using namespace std::string_literals;
+    const std::string net = ".dummy a\n.graph\np a\na p\n.marking { p }\n";
+    const std::pair<std::string, std::string> rejected[] = {
+        {".dummy a\n.graph\np a\na p\0x\n.marking { p }\n"s, "net.g:4: control character 0x00"},
+        {".dummy a\x01\n.graph\np a\na p\n", "net.g:1: control character 0x01"},
+        {".dummy a\n.graph\np\x1b a\na p\n", "net.g:3: control character 0x1b"},
+        {".dummy a\n.graph\np a\na p\n.marking { p\x7f }\n", "net.g:5: control character 0x7f"},
+    };
+    for (const auto& c : rejected) {
+        StgNet parsed;
+        std::vector<Diagnostic> messages = parse(c.first, parsed, false);
+        ASSERT_FALSE(messages.empty()) << c.second;
+        EXPECT_EQ(messages[0].text, c.second + " in a name: names are printable text");
+    }
+    StgNet plain, spaced;
+    parse(net, plain, true);
+    parse(".dummy\ta\r\n.graph\r\np\va\r\na\fp\r\n.marking { p }\r\n", spaced, true);
+    EXPECT_EQ(spaced.places, plain.places);
+    EXPECT_EQ(spaced.transitions, plain.transitions);
+    EXPECT_EQ(spaced.initialMarking, plain.initialMarking);
+}
+
 // A sign-less transition is an error once, however often it is written.
 TEST(GReader, EachErrorIsReportedOnce) {
     StgNet net;

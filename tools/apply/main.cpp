@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "apply/DotGraph.h"
 #include "apply/GRewrite.h"
 #include "apply/NetText.h"
@@ -34,7 +36,11 @@ static const char* const UsageText =
     "bounds those unfoldings: a reduced STG whose prefix would exceed N events is not\n"
     "checked, and its check fails. --dot writes the reduced STG as a Graphviz graph,\n"
     "--png renders it with dot. --net writes the net of a prefix file (places,\n"
-    "transitions, arcs, initial marking) as .g.\n";
+    "transitions, arcs, initial marking) as .g.\n\n"
+    "The reduced STG goes to the standard output or to -o; the --check lines and\n"
+    "the errors go to the error stream. Exit status: 0 written (and checked); 1\n"
+    "written, a check failed; 2 usage error, bad input or reduction, or an output\n"
+    "that cannot be written.\n";
 
 namespace {
 
@@ -50,13 +56,22 @@ struct Options {
     size_t maxEvents = 0;  // of the prefixes --check unfolds; 0: no limit
 };
 
+// The bytes of a file, or of the standard input for "-"; false after reporting why not.
 bool readText(const char* path, std::string& text) {
     std::ostringstream buffer;
     if (std::strcmp(path, "-") == 0) {
         buffer << std::cin.rdbuf();
     } else {
+        struct stat info;
         std::ifstream in(path, std::ios::binary);
-        if (!in) return false;
+        if (!in) {
+            reportError("cannot open %s for input", path);
+            return false;
+        }
+        if (stat(path, &info) == 0 && S_ISDIR(info.st_mode)) {
+            reportError("cannot read %s: it is a directory", path);
+            return false;
+        }
         buffer << in.rdbuf();
     }
     text = buffer.str();
@@ -65,33 +80,54 @@ bool readText(const char* path, std::string& text) {
 
 bool writeOutput(const char* path, const std::string& text) {
     if (!path) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        return std::fflush(stdout) == 0;
+        size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+        if (written == text.size()) return flushStandardOutput();
+        reportError("cannot write the standard output");
+        return false;
     }
     return writeOutputFile(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
+// Two roles for one file would lose one of them: refused as the input is.
+bool distinctFiles(const Options& o) {
+    const std::pair<const char*, const char*> files[] = {
+        {"--from", o.from}, {"-o", o.output}, {"--dot", o.dot}, {"--png", o.png}};
+    for (size_t i = 0; i < 4; i++)
+        for (size_t j = i + 1; j < 4; j++)
+            if (files[i].second && files[j].second && std::strcmp(files[i].second, "-") != 0 &&
+                sameFile(files[i].second, files[j].second)) {
+                reportError("cannot write %s: it is also the file of %s", files[j].second, files[i].first);
+                return false;
+            }
+    return true;
+}
+
 bool parseArguments(int argc, char** argv, Options& o) {
+    bool options = true;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
+        if (options && a == "--") {
+            options = false;
+            continue;
+        }
         const char** value = a == "-o" ? &o.output : a == "--from" ? &o.from : a == "--dot" ? &o.dot
                            : a == "--png" ? &o.png : a == "--net" ? &o.prefix : nullptr;
-        if (value) {
+        if (options && value) {
             if (i + 1 == argc) {
                 reportError("option %s needs a value", a.c_str());
                 return false;
             }
             *value = argv[++i];
-        } else if (a == "--check") {
+        } else if (options && a == "--check") {
             o.check = true;
-        } else if (a == "--max-events" || a.compare(0, 13, "--max-events=") == 0) {
+        } else if (options && (a == "--max-events" || a.compare(0, 13, "--max-events=") == 0)) {
             const char* value = a.size() > 12 ? argv[i] + 13 : i + 1 < argc ? argv[++i] : nullptr;
             std::string problem;
             if (!readMaxEvents(value, o.maxEvents, problem)) {
                 reportError("%s", problem.c_str());
                 return false;
             }
-        } else if (a.size() > 1 && a[0] == '-') {
+        } else if (options && a.size() > 1 && a[0] == '-') {
             reportError("unknown option %s", a.c_str());
             return false;
         } else if (!o.path && !o.prefix) {
@@ -159,15 +195,16 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fputs(UsageText, stdout);
+        flushStandardOutput();
         return 2;
     }
     if (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0) {
         std::fputs(UsageText, stdout);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
         std::printf("vexil-apply %s\n", VEXIL_VERSION);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     }
     installMemoryExhaustionHandler();
     std::signal(SIGXFSZ, SIG_IGN);  // a file-size limit is a write error
@@ -180,21 +217,16 @@ int main(int argc, char** argv) {
     }
     for (const char* output : {o.output, o.dot, o.png})
         if (output && !checkOutputPath(output, input)) return 2;
+    if (!distinctFiles(o)) return 2;
     if (o.prefix) return writeNetOfPrefix(o);
 
     std::string text;
-    if (!readText(o.path, text)) {
-        reportError("cannot open %s for input", o.path);
-        return 2;
-    }
+    if (!readText(o.path, text)) return 2;
     StgNet net;
     if (!readNet(text, o.path, net)) return 2;
     if (o.from) {
         std::string lines;
-        if (!readText(o.from, lines)) {
-            reportError("cannot open %s for input", o.from);
-            return 2;
-        }
+        if (!readText(o.from, lines)) return 2;
         std::istringstream in(lines);
         for (std::string line; std::getline(in, line);)
             if (line.find_first_not_of(" \t\r") != std::string::npos) o.reductions.push_back(line);

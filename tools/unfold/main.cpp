@@ -14,13 +14,16 @@
 
 static const char* const UsageText =
     "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"
-    "Reads a safe STG in the .g format and writes the finite complete prefix of its\n"
-    "unfolding as a prefix file for vexil. The prefix's size goes to the error stream.\n\n"
+    "Reads a safe STG in the .g format (- for the standard input), whatever the\n"
+    "file's name, and writes the finite complete prefix of its unfolding as a prefix\n"
+    "file for vexil. The prefix's size goes to the error stream.\n\n"
     "Options:\n"
     "\t--max-events N\tstop with an error when the prefix would exceed N events\n"
     "\t-h, --help\tprint this text and exit\n"
     "\t--version\tprint the version and exit\n"
-    "\t--\t\tend of the options: every later argument is a path\n";
+    "\t--\t\tend of the options: every later argument is a path\n\n"
+    "Exit status: 0 written, with or without warnings; 2 usage error, bad input, an\n"
+    "unsafe net, or an output that cannot be written (then no file is written).\n";
 
 namespace {
 
@@ -37,7 +40,7 @@ Command parseCommand(int argc, char** argv) {
     bool options = true, help = false, version = false;
     for (int i = 1; i < argc; i++) {
         const char* arg = argv[i];
-        if (!options || arg[0] != '-') {
+        if (!options || arg[0] != '-' || !arg[1]) {  // "-": the standard input
             command.paths.push_back(arg);
             continue;
         }
@@ -76,12 +79,13 @@ int main(int argc, char** argv) {
     switch (command.action) {
     case Command::Help:
         std::fputs(UsageText, stdout);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     case Command::Version:
         std::printf("vexil-unfold %s\n", VEXIL_VERSION);
-        return 0;
+        return flushStandardOutput() ? 0 : 2;
     case Command::Usage:
         std::fputs(UsageText, stdout);
+        flushStandardOutput();
         return 2;
     case Command::Invalid:
         std::fputs(UsageText, stderr);
