@@ -81,17 +81,19 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     RowBuilder related(events), concurrent(events), neighbours(n);
 
     GrowableArray<uint32_t> found;
-    BitSet inFound(n);  // invariant: bit i set exactly when i is in found
+    GrowableArray<uint64_t> inFound = rows.emptyWords();  // invariant: bit i set exactly when i is in found
     GrowableArray<uint32_t> nodeOfEvent(events);  // by event index
     for (uint32_t i = 0; i < events; i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
     auto add = [&](uint32_t f) {
-        if (inFound.test(nodeOfEvent[f])) return;
-        inFound.set(nodeOfEvent[f]);
-        found.append(nodeOfEvent[f]);
+        uint32_t t = nodeOfEvent[f];
+        uint64_t bit = 1ull << (t & 63);
+        if (inFound[t >> 6] & bit) return;
+        inFound[t >> 6] |= bit;
+        found.append(t);
     };
 
     for (uint32_t k = 0; k < n; k++) {
-        for (uint32_t i : found) inFound.clear(i);
+        for (uint32_t i : found) inFound[i >> 6] = 0;
         found.clear();
         if (!fromRows) {
             for (const Event* y : index.eventsOf(k)) {
@@ -112,6 +114,11 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
             }
             // The events concurrent with some event of k, each looked at once.
             concurrent.forEach(add);
+        }
+        // Sorting a long list costs more than reading the marks.
+        if (found.count > rows.words() / 8) {
+            rows.assign(k, inFound.data);
+            continue;
         }
         found.sort(compareUnsigned);
         neighbours.clear();
