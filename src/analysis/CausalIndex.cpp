@@ -172,27 +172,25 @@ void CausalIndex::buildParities() {
 void CausalIndex::buildConcerning() {
     uint32_t transitions = source->net->transitionCount();
     GrowableArray<uint64_t> pairs;  // transition index << 32 | cut-off position
-    GrowableArray<uint64_t> scratch = parities.emptyWords();
+    RowBuilder row(parities.width()), other(parities.width());
     for (uint32_t at = 0; at < cutOffList.count; at++) {
         const Event* e = cutOffList[at];
         const CutOffState& state = e->cutOff;
         if (state.kind == CutOffState::NoCorrespondent) continue;
-        for (uint32_t k = 0; k < parities.words(); k++) scratch[k] = 0;
-        parities.uniteInto(e->number - 1, scratch.data);
-        uint32_t own = e->transition->number - 1;
-        scratch[own >> 6] |= 1ull << (own & 63);
+        row.clear();
+        row.unite(parities, e->number - 1);
         if (state.kind == CutOffState::CorrespondentEvent) {
             // The symmetric difference of the two rows, plus both transitions.
             const Event* c = state.correspondent;
-            parities.forEach(c->number - 1, [&](uint32_t j) {
-                if (j != own) scratch[j >> 6] ^= 1ull << (j & 63);
-            });
-            uint32_t other = c->transition->number - 1;
-            scratch[other >> 6] |= 1ull << (other & 63);
+            other.clear();
+            other.unite(parities, c->number - 1);
+            other.subtract(parities, e->number - 1);
+            row.subtract(parities, c->number - 1);
+            row.unite(other);
+            row.add(c->transition->number - 1);
         }
-        for (uint32_t k = 0; k < parities.words(); k++)
-            for (uint64_t bits = scratch[k]; bits; bits &= bits - 1)
-                pairs.append(static_cast<uint64_t>(k * 64 + __builtin_ctzll(bits)) << 32 | at);
+        row.add(e->transition->number - 1);
+        row.forEach([&](uint32_t j) { pairs.append(static_cast<uint64_t>(j) << 32 | at); });
     }
     // Counting sort by transition; positions stay ascending within each list.
     concerning.start.clear();

@@ -576,10 +576,11 @@ bool Unfolder::addEvent(Extension& x) {
     hashOf.push_back(x.markingHash);
     for (uint32_t b : x.preset) {
         // A second consumer puts every consumer of the condition in conflict.
+        // The earlier ones were set when the second came.
         if (!consumersOf(b).empty()) {
             conflicting.grow(e + 1);
             conflicting.set(e);
-            for (uint32_t g : consumersOf(b)) conflicting.set(g - 1);
+            if (consumersOf(b).size() == 1) conflicting.set(consumersOf(b)[0] - 1);
         }
         prefix.conditions[b].consumers.push_back(e + 1);
         consumer[b] = consumer[b] ? Several : e + 1;
