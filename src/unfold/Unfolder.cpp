@@ -311,13 +311,21 @@ bool Unfolder::checkSecondToken(const Extension& x) {
     uint32_t transition = x.transition;
     const std::vector<uint32_t>& preset = x.preset;
     clearSet();
-    pastOfSet.join(x.past, x.key.size - 1);  // the union of the preset's pasts
-    for (uint32_t b : preset)
-        for (uint32_t g : consumersOf(b)) consumerOfSet.set(g - 1);
+    // The set is built only once a condition must be tried: with a preset
+    // condition of many consumers, marking them all for every new one of them
+    // would be quadratic.
+    bool built = false;
+    auto build = [&]() {
+        pastOfSet.join(x.past, x.key.size - 1);  // the union of the preset's pasts
+        for (uint32_t b : preset)
+            for (uint32_t g : consumersOf(b)) consumerOfSet.set(g - 1);
+        built = true;
+    };
     for (uint32_t p : net.postset[transition]) {
         const std::vector<uint32_t>& list = live[p];
         for (size_t i = list.size(); i-- > 0;) {
             uint32_t d = list[i];
+            if (!built) build();
             if (!std::binary_search(preset.begin(), preset.end(), d) && fits(d)) {
                 clearSet();
                 notSafe(transition, p);
