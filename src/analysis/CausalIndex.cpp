@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "analysis/RowBuilder.h"
+
 namespace {
 
 // Per event, the events one arc away, as indexes: list k is items[start[k] .. start[k + 1]).
@@ -40,7 +42,7 @@ bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& orde
     uint32_t n = arcs.start.count - 1;
     GrowableArray<uint8_t> state(n);  // 0 not seen, 1 on the stack, 2 row made
     for (uint32_t i = 0; i < n; i++) state.append(0);
-    GrowableArray<uint64_t> scratch = rows.emptyWords();
+    RowBuilder row(rows.width());
     struct Frame {
         uint32_t event, next;
     };
@@ -61,10 +63,10 @@ bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& orde
                 }
                 continue;
             }
-            for (uint32_t k = 0; k < rows.words(); k++) scratch[k] = 0;
-            scratch[e >> 6] |= 1ull << (e & 63);
-            for (uint32_t a = arcs.start[e]; a < arcs.start[e + 1]; a++) rows.uniteInto(arcs.items[a], scratch.data);
-            rows.assign(e, scratch.data);
+            row.clear();
+            row.add(e);
+            for (uint32_t a = arcs.start[e]; a < arcs.start[e + 1]; a++) row.unite(rows, arcs.items[a]);
+            row.store(rows, e);
             state[e] = 2;
             order.append(e);
             stack.pop();
@@ -122,7 +124,9 @@ void CausalIndex::buildParities() {
     uint32_t n = prefix.eventCount();
     bool ordered = producersFirst.count == n;
     parities.reset(n, prefix.net->transitionCount());
+    RowBuilder row(parities.width());
     GrowableArray<uint64_t> scratch = parities.emptyWords();
+    GrowableArray<uint32_t> seen;  // transition indexes of a local configuration
     for (uint32_t at = 0; at < n; at++) {
         uint32_t i = ordered ? producersFirst[at] : at;
         const Event* e = prefix.event(i);
@@ -133,18 +137,34 @@ void CausalIndex::buildParities() {
             if (producer && c->producer != producer) single = false;
             producer = c->producer;
         }
-        for (uint32_t k = 0; k < parities.words(); k++) scratch[k] = 0;
-        auto toggle = [&](const Event* f) {
-            uint32_t t = f->transition->number - 1;
-            scratch[t >> 6] ^= 1ull << (t & 63);
-        };
+        row.clear();
         if (single) {
-            if (producer) parities.uniteInto(producer->number - 1, scratch.data);
-            toggle(e);
+            if (producer) row.unite(parities, producer->number - 1);
+            row.toggle(e->transition->number - 1);
+        } else if (pasts.count(i) > parities.words() / 8) {
+            // A large configuration: toggled in a bit set, cleared again after.
+            auto toggle = [&](uint32_t f) {
+                uint32_t t = prefix.event(f)->transition->number - 1;
+                scratch[t >> 6] ^= 1ull << (t & 63);
+            };
+            pasts.forEach(i, toggle);
+            parities.assign(i, scratch.data);
+            pasts.forEach(i, [&](uint32_t f) { scratch[(prefix.event(f)->transition->number - 1) >> 6] = 0; });
+            continue;
         } else {
-            pasts.forEach(i, [&](uint32_t f) { toggle(prefix.event(f)); });
+            // Sorted, a transition with an odd number of events is left over
+            // from cancelling equal neighbours in pairs.
+            seen.clear();
+            pasts.forEach(i, [&](uint32_t f) { seen.append(prefix.event(f)->transition->number - 1); });
+            seen.sort(compareUnsigned);
+            for (uint32_t k = 0; k < seen.count;) {
+                uint32_t j = k;
+                while (j < seen.count && seen[j] == seen[k]) j++;
+                if ((j - k) & 1) row.append(seen[k]);
+                k = j;
+            }
         }
-        parities.assign(i, scratch.data);
+        row.store(parities, i);
     }
     parities.shrinkToFit();
 }
@@ -152,27 +172,25 @@ void CausalIndex::buildParities() {
 void CausalIndex::buildConcerning() {
     uint32_t transitions = source->net->transitionCount();
     GrowableArray<uint64_t> pairs;  // transition index << 32 | cut-off position
-    GrowableArray<uint64_t> scratch = parities.emptyWords();
+    RowBuilder row(parities.width()), other(parities.width());
     for (uint32_t at = 0; at < cutOffList.count; at++) {
         const Event* e = cutOffList[at];
         const CutOffState& state = e->cutOff;
         if (state.kind == CutOffState::NoCorrespondent) continue;
-        for (uint32_t k = 0; k < parities.words(); k++) scratch[k] = 0;
-        parities.uniteInto(e->number - 1, scratch.data);
-        uint32_t own = e->transition->number - 1;
-        scratch[own >> 6] |= 1ull << (own & 63);
+        row.clear();
+        row.unite(parities, e->number - 1);
         if (state.kind == CutOffState::CorrespondentEvent) {
             // The symmetric difference of the two rows, plus both transitions.
             const Event* c = state.correspondent;
-            parities.forEach(c->number - 1, [&](uint32_t j) {
-                if (j != own) scratch[j >> 6] ^= 1ull << (j & 63);
-            });
-            uint32_t other = c->transition->number - 1;
-            scratch[other >> 6] |= 1ull << (other & 63);
+            other.clear();
+            other.unite(parities, c->number - 1);
+            other.subtract(parities, e->number - 1);
+            row.subtract(parities, c->number - 1);
+            row.unite(other);
+            row.add(c->transition->number - 1);
         }
-        for (uint32_t k = 0; k < parities.words(); k++)
-            for (uint64_t bits = scratch[k]; bits; bits &= bits - 1)
-                pairs.append(static_cast<uint64_t>(k * 64 + __builtin_ctzll(bits)) << 32 | at);
+        row.add(e->transition->number - 1);
+        row.forEach([&](uint32_t j) { pairs.append(static_cast<uint64_t>(j) << 32 | at); });
     }
     // Counting sort by transition; positions stay ascending within each list.
     concerning.start.clear();

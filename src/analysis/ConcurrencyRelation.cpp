@@ -3,44 +3,55 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "analysis/RowBuilder.h"
 #include "util/Memory.h"
-
-int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b) {
-    return a->index > b->index ? 1 : (a->index < b->index ? -1 : 0);
-}
-
-bool isNeighbour(const ConcurrencyNode* a, const ConcurrencyNode* b) {
-    const GrowableArray<ConcurrencyNode*>& list = a->neighbours;
-    uint32_t i = list.lowerBound(b, compareNodeIndex);
-    return i < list.count && list[i] == b;
-}
 
 namespace {
 
 // Row e: the events in conflict with e, those that causally follow an event
 // sharing a preset condition with an event of e's local configuration. Built
-// producers first, as the union of the producers' rows and the futures of e's
-// direct rivals. Only for a well-formed prefix: false when there is a causal
-// cycle, or when some local configuration holds a conflict (then e would be in
-// its own row); the explorer's walks define the relation for such files.
+// producers first, as the union of the producers' rows and, for each preset
+// condition, the futures of all its consumers, less e's own future. Only for a
+// well-formed prefix: false when there is a causal cycle, or when the futures
+// of two consumers of one condition meet (some local configuration then holds
+// a conflict, and e would be in its own row); the explorer's walks define the
+// relation for such files. On a well-formed prefix nothing in e's future is in
+// a producer's row, so the subtraction removes exactly e's share of the rivals.
 bool conflictRows(const CausalIndex& index, SetRows& rows) {
     const Prefix& prefix = index.prefix();
     const GrowableArray<uint32_t>& order = index.causalOrder();
     uint32_t n = prefix.eventCount();
     if (order.count != n) return false;
-    rows.reset(n, n);
-    GrowableArray<uint64_t> scratch = rows.emptyWords();
     const SetRows& futures = index.causalFutures();
+    // The futures of each condition's consumers, for conditions with two or more.
+    SetRows rivals;
+    rivals.reset(prefix.conditionCount(), n);
+    RowBuilder row(n);
+    for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
+        const Condition* c = prefix.condition(i);
+        if (c->consumers.count < 2) continue;
+        row.clear();
+        uint64_t sum = 0;
+        for (const Event* f : c->consumers) {
+            row.unite(futures, f->number - 1);
+            sum += futures.count(f->number - 1);
+        }
+        if (row.count() != sum) return false;
+        row.store(rivals, i);
+    }
+    rows.reset(n, n);
     for (uint32_t i : order) {
         const Event* e = prefix.event(i);
-        for (uint32_t k = 0; k < rows.words(); k++) scratch[k] = 0;
+        row.clear();
+        bool rivalled = false;
         for (const Condition* c : e->preset) {
-            if (c->producer) rows.uniteInto(c->producer->number - 1, scratch.data);
-            for (const Event* f : c->consumers)
-                if (f != e) futures.uniteInto(f->number - 1, scratch.data);
+            if (c->producer) row.unite(rows, c->producer->number - 1);
+            if (c->consumers.count < 2) continue;
+            row.unite(rivals, c->number - 1);
+            rivalled = true;
         }
-        if ((scratch[i >> 6] >> (i & 63)) & 1) return false;
-        rows.assign(i, scratch.data);
+        if (rivalled) row.subtract(futures, i);
+        row.store(rows, i);
     }
     return true;
 }
@@ -58,6 +69,7 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
         node->transition = net.transition(i);
         nodes.append(node);
     }
+    rows.reset(n, n);
 
     // On a well-formed prefix the events concurrent with y are those outside
     // its local configuration, its causal future and its conflicts: exactly
@@ -66,20 +78,22 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     bool fromRows = conflictRows(index, conflicts);
     ConcurrencyExplorer* explorer = fromRows ? nullptr : new ConcurrencyExplorer(prefix);
     uint32_t events = prefix.eventCount();
-    GrowableArray<uint64_t> related = conflicts.emptyWords(), concurrent = conflicts.emptyWords();
+    RowBuilder related(events), concurrent(events), neighbours(n);
 
-    GrowableArray<ConcurrencyNode*> found;
-    BitSet inFound(n);  // invariant: bit i set exactly when node i is in found
+    GrowableArray<uint32_t> found;
+    GrowableArray<uint64_t> inFound = rows.emptyWords();  // invariant: bit i set exactly when i is in found
     GrowableArray<uint32_t> nodeOfEvent(events);  // by event index
     for (uint32_t i = 0; i < events; i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
     auto add = [&](uint32_t f) {
-        if (inFound.test(nodeOfEvent[f])) return;
-        inFound.set(nodeOfEvent[f]);
-        found.append(nodes[nodeOfEvent[f]]);
+        uint32_t t = nodeOfEvent[f];
+        uint64_t bit = 1ull << (t & 63);
+        if (inFound[t >> 6] & bit) return;
+        inFound[t >> 6] |= bit;
+        found.append(t);
     };
 
     for (uint32_t k = 0; k < n; k++) {
-        for (ConcurrencyNode* node : found) inFound.clear(node->index);
+        for (uint32_t i : found) inFound[i >> 6] = 0;
         found.clear();
         if (!fromRows) {
             for (const Event* y : index.eventsOf(k)) {
@@ -88,25 +102,30 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
                     if (explorer->eventStatus(i) == 0) add(i);
             }
         } else {
-            for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] = 0;
+            concurrent.clear();
             for (const Event* y : index.eventsOf(k)) {
                 uint32_t r = y->number - 1;
-                for (uint32_t w = 0; w < conflicts.words(); w++) related[w] = 0;
-                index.localConfigurations().uniteInto(r, related.data);
-                index.causalFutures().uniteInto(r, related.data);
-                conflicts.uniteInto(r, related.data);
-                for (uint32_t w = 0; w < conflicts.words(); w++) concurrent[w] |= ~related[w];
+                related.clear();
+                related.unite(index.localConfigurations(), r);
+                related.unite(index.causalFutures(), r);
+                related.unite(conflicts, r);
+                related.complement();
+                concurrent.unite(related);
             }
             // The events concurrent with some event of k, each looked at once.
-            for (uint32_t w = 0; w < conflicts.words(); w++) {
-                uint64_t bits = concurrent[w];
-                if (w == events / 64) bits &= (1ull << (events & 63)) - 1;
-                for (; bits; bits &= bits - 1) add(w * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
-            }
+            concurrent.forEach(add);
         }
-        nodes[k]->neighbours.appendAll(found);
-        nodes[k]->neighbours.sort(compareNodeIndex);
+        // Sorting a long list costs more than reading the marks.
+        if (found.count > rows.words() / 8) {
+            rows.assign(k, inFound.data);
+            continue;
+        }
+        found.sort(compareUnsigned);
+        neighbours.clear();
+        for (uint32_t i : found) neighbours.append(i);
+        neighbours.store(rows, k);
     }
+    rows.shrinkToFit();
     delete explorer;
 }
 
@@ -114,8 +133,14 @@ ConcurrencyRelation::~ConcurrencyRelation() { nodes.clearOwned(); }
 
 uint32_t ConcurrencyRelation::edgeCount() const {
     uint64_t sum = 0;
-    for (const ConcurrencyNode* node : nodes) sum += node->neighbours.count;
+    for (uint32_t i = 0; i < rows.rowCount(); i++) sum += rows.count(i);
     return static_cast<uint32_t>(sum / 2);
+}
+
+void ConcurrencyRelation::neighboursOf(uint32_t index, GrowableArray<ConcurrencyNode*>& out) const {
+    out.clear();
+    out.reserve(rows.count(index));
+    rows.forEach(index, [&](uint32_t i) { out.append(nodes[i]); });
 }
 
 // Appends one list per node: the indexes (number - 1) of its members.

@@ -9,15 +9,15 @@
 // A transition in the concurrency graph.
 class ConcurrencyNode {
 public:
-    uint32_t index = 0;  // transition number - 1
-    // Transitions with an event concurrent to an event of this one, sorted by
-    // index, each once; holds the node itself under auto-concurrency.
-    GrowableArray<ConcurrencyNode*> neighbours;
+    uint32_t index = 0;                // transition number - 1
     Transition* transition = nullptr;  // not owned
 };
 
 // Two transitions are neighbours when some of their events are concurrent in
-// the prefix (cut-offs included). Symmetric. Node i is transition number i + 1.
+// the prefix (cut-offs included). Symmetric; a node is its own neighbour under
+// auto-concurrency. Node i is transition number i + 1. Each node's neighbours
+// are one row over the transition indexes, runs or a bit row, whichever is
+// smaller, so a dense relation takes a bit matrix and a sparse one its edges.
 class ConcurrencyRelation {
 public:
     GrowableArray<ConcurrencyNode*> nodes;  // owned, in net order
@@ -29,15 +29,19 @@ public:
     ConcurrencyRelation& operator=(const ConcurrencyRelation&) = delete;
 
     ConcurrencyNode* nodeOf(const Transition* t) const { return nodes[t->number - 1]; }
-    // Half the total length of the neighbour lists, remainder dropped.
+    // Half the total number of neighbours, remainder dropped.
     uint32_t edgeCount() const;
+    uint32_t degree(uint32_t index) const { return rows.count(index); }
+    // The nodes with indexes a and b are neighbours.
+    bool concurrent(uint32_t a, uint32_t b) const { return rows.contains(a, b); }
+    // out becomes the neighbours of node index, ascending.
+    void neighboursOf(uint32_t index, GrowableArray<ConcurrencyNode*>& out) const;
+
+    size_t storageBytes() const { return rows.storageBytes(); }
+
+private:
+    SetRows rows;  // row i: the indexes of node i's neighbours
 };
-
-// b is in a's neighbour list (binary search).
-bool isNeighbour(const ConcurrencyNode* a, const ConcurrencyNode* b);
-
-// The order of neighbour lists: by index, ascending.
-int compareNodeIndex(const ConcurrencyNode* const& a, const ConcurrencyNode* const& b);
 
 // Classifies every event and condition against one event y. After explore(y):
 // status +mark in y's local configuration (y included), -mark in conflict with

@@ -85,6 +85,34 @@ bool reachesInput(const TransitionList& transitions, const Net& net) {
     return false;
 }
 
+void transitionsReachingInput(const Net& net, BitSet& reaching) {
+    reaching.resize(net.transitionCount());
+    reaching.clearAll();
+    TransitionList work;
+    for (uint32_t i = 0; i < net.transitionCount(); i++) {
+        Transition* t = net.transition(i);
+        if (t->signal->type != SignalInput) continue;
+        reaching.set(i);
+        work.append(t);
+    }
+    // A dummy reaches an input when some transition after one of its places
+    // is an input or a dummy that reaches one. Each place is expanded once:
+    // a place shared by many inputs is not walked again for each.
+    BitSet expanded(net.placeCount());
+    while (!work.empty()) {
+        const Transition* x = work.pop();
+        for (const Place* p : x->preset) {
+            if (expanded.test(p->number - 1)) continue;
+            expanded.set(p->number - 1);
+            for (Transition* d : p->preset) {
+                if (d->signal->type != SignalDummy || reaching.test(d->number - 1)) continue;
+                reaching.set(d->number - 1);
+                work.append(d);
+            }
+        }
+    }
+}
+
 UniqueList::UniqueList(const Net& net) : members(net.transitionCount() + 1) {}
 
 void UniqueList::add(Transition* t) {

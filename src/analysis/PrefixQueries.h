@@ -39,6 +39,10 @@ void dummyClosure(TransitionList& transitions, const Net& net);
 // Some transition of the dummy closure of the list has an input signal.
 bool reachesInput(const TransitionList& transitions, const Net& net);
 
+// Bit i set when reachesInput holds for the transition with index i alone:
+// one backward walk from the inputs through the dummies before them.
+void transitionsReachingInput(const Net& net, BitSet& reaching);
+
 // A list of transitions without repetitions. Invariant: bit n of members is
 // set exactly when the transition with number n is in list.
 class UniqueList {

@@ -51,14 +51,12 @@ void SetRows::assign(uint32_t r, const uint64_t* bits) {
     if (runs > wordCount) {
         e.runs = Dense;
         e.at = wordPool.count;
-        wordPool.reserve(wordCount);
         for (uint32_t k = 0; k < wordCount; k++) wordPool.append(bits[k]);
         denseCount++;
         return;
     }
     e.runs = runs;
     e.at = runPool.count;
-    runPool.reserve(2 * runs);
     bool inRun = false;
     for (uint32_t k = 0; k < wordCount; k++) {
         uint64_t w = bits[k];
@@ -75,6 +73,26 @@ void SetRows::assign(uint32_t r, const uint64_t* bits) {
     }
     if (inRun) runPool.append(bitWidth - 1);
     assert(runPool.count == e.at + 2 * runs);
+}
+
+void SetRows::assignRuns(uint32_t r, const uint32_t* pairs, uint32_t n) {
+    Entry& e = entries[r];
+    assert(e.count == 0 && e.runs == 0 && "a row is assigned once");
+    if (n > wordCount) {
+        GrowableArray<uint64_t> bits = emptyWords();
+        for (uint32_t k = 0; k < n; k++) setRange(bits.data, pairs[2 * k], pairs[2 * k + 1]);
+        assign(r, bits.data);
+        return;
+    }
+    e.runs = n;
+    e.at = runPool.count;
+    for (uint32_t k = 0; k < 2 * n; k += 2) {
+        assert(pairs[k] <= pairs[k + 1] && pairs[k + 1] < bitWidth);
+        assert(k == 0 || pairs[k - 1] + 1 < pairs[k]);
+        e.count += pairs[k + 1] - pairs[k] + 1;
+        runPool.append(pairs[k]);
+        runPool.append(pairs[k + 1]);
+    }
 }
 
 void SetRows::shrinkToFit() {

@@ -27,6 +27,9 @@ public:
 
     // Row r becomes the set of the bit set (words() words, no bit at or above the width).
     void assign(uint32_t r, const uint64_t* bits);
+    // Row r becomes the set of n runs (first, last pairs, ascending, disjoint
+    // and not touching), stored as they are when n is at most words().
+    void assignRuns(uint32_t r, const uint32_t* pairs, uint32_t n);
     // Gives back the pools' spare capacity once every row is assigned.
     void shrinkToFit();
     uint32_t count(uint32_t r) const { return entries[r].count; }
@@ -36,6 +39,15 @@ public:
     // Calls f(i) for every member of row r, ascending.
     template <class F>
     void forEach(uint32_t r, F f) const;
+
+    bool isDense(uint32_t r) const { return entries[r].runs == Dense; }
+    // Row r's runs as first, last pairs, n of them, when it is not a bit set.
+    const uint32_t* runsOf(uint32_t r, uint32_t& n) const {
+        n = entries[r].runs;
+        return runPool.data + entries[r].at;
+    }
+    // Row r's words() words when it is a bit set.
+    const uint64_t* wordsOf(uint32_t r) const { return wordPool.data + entries[r].at; }
 
     size_t storageBytes() const;
     uint32_t denseRows() const { return denseCount; }

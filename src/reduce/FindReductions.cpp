@@ -118,13 +118,13 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
                                     ReductionList& result, const ReductionSettings& settings) {
     const Net& net = *index.prefix().net;
-    TransitionList delayable, single;
+    TransitionList delayable;
+    BitSet reaching;
+    transitionsReachingInput(net, reaching);
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
-        Transition* t = net.transition(i);
-        if (dead.test(i) || (settings.delayOnly && !settings.delayOnly->test(i))) continue;
-        single.clear();
-        single.append(t);
-        if (!reachesInput(single, net)) delayable.append(t);
+        if (dead.test(i) || reaching.test(i)) continue;
+        if (settings.delayOnly && !settings.delayOnly->test(i)) continue;
+        delayable.append(net.transition(i));
     }
 
     // Each search builds its own instance and only reads the index and the
@@ -142,7 +142,7 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     for (uint32_t k = 0; k < delayable.count; k++) order.append(k);
     if (threads > 1)
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
-            return relation.nodeOf(delayable[a])->neighbours.count > relation.nodeOf(delayable[b])->neighbours.count;
+            return relation.degree(delayable[a]->number - 1) > relation.degree(delayable[b]->number - 1);
         });
     runParallel(delayable.count, threads, [&](uint32_t item, unsigned) {
         uint32_t k = order[item];

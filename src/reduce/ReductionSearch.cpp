@@ -53,29 +53,23 @@ ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const 
                                  unsigned solverNumber)
     : index(index),
       t(t),
-      candidates(relation.nodeOf(t)->neighbours),
+      relation(relation),
       instance(solverNumber),
       choiceGroup(0),
       tree(instance, 0),  // "CR" is the first variable group after every reset
-      marking(LiteralUninitialized) {}
+      marking(LiteralUninitialized) {
+    relation.neighboursOf(t->number - 1, candidates);
+}
 
 ReductionSearch::~ReductionSearch() = default;
 
-// For each candidate c_i, its sorted neighbour list is walked against the sorted
-// candidates before it: the clauses come for ascending i, then ascending j.
+// The clauses come for ascending i, then ascending j.
 void ReductionSearch::encodeMutualExclusion() {
     ClauseGroup g = instance.groupId(FormulaSlot);
-    GrowableArray<uint32_t> indices(candidates.count);
-    for (const ConcurrencyNode* c : candidates) indices.append(c->index);
-    for (uint32_t i = 1; i < candidates.count; i++) {
-        const GrowableArray<ConcurrencyNode*>& near = candidates[i]->neighbours;
-        uint32_t j = 0;
-        for (uint32_t k = 0; k < near.count && j < i; k++) {
-            uint32_t index = near[k]->index;
-            while (j < i && indices[j] < index) j++;
-            if (j < i && indices[j] == index) instance.addBinary(~choice(j), ~choice(i), g);
-        }
-    }
+    for (uint32_t i = 1; i < candidates.count; i++)
+        for (uint32_t j = 0; j < i; j++)
+            if (relation.concurrent(candidates[i]->index, candidates[j]->index))
+                instance.addBinary(~choice(j), ~choice(i), g);
     LiteralList some(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) some.append(choice(i));
     instance.addClause(some, g);  // the empty clause when there is no candidate

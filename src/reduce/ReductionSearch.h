@@ -35,7 +35,8 @@ public:
 private:
     const CausalIndex& index;
     Transition* t;
-    const GrowableArray<ConcurrencyNode*>& candidates;  // C, ascending transition number
+    const ConcurrencyRelation& relation;
+    GrowableArray<ConcurrencyNode*> candidates;  // C, ascending transition number
     CnfInstance instance;
     uint32_t choiceGroup;
     XorSetTree tree;

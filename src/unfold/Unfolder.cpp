@@ -28,6 +28,11 @@ struct Extension {
     std::vector<uint32_t> preset;  // conditions, ascending
     uint32_t level = 0;            // Foata level of the event itself
     EventSet past;                 // the local configuration without the event
+    uint32_t base = NoIndex;       // the producer whose configuration past extends
+    // key.parikh is filled in on demand, when sizes tie or markings are
+    // compared: a long sequential run would otherwise copy a vector as long
+    // as its past for every event.
+    bool parikhKnown = false;
     ConfigurationKey key;
     uint64_t markingHash = 0;      // of the final marking's change to the initial one
 };
@@ -72,7 +77,10 @@ private:
     // Local configurations (the event included) of non-cut-off events, held
     // for the newest ones and rebuilt on demand.
     std::vector<EventSet> configuration;
-    std::vector<ParikhVector> parikhOfEvent;
+    std::vector<ParikhVector> parikhOfEvent;       // of held configurations, when known
+    std::vector<uint8_t> parikhKnown;              // per event: parikhOfEvent is filled in
+    std::vector<uint32_t> baseOf;                  // per event: the base of its extension, NoIndex for none
+    std::vector<uint64_t> hashOf;                  // per event: the marking hash of its local configuration
     std::vector<uint32_t> heldSerial;              // 0 when not held
     std::deque<std::pair<uint32_t, uint32_t>> heldOrder;  // (event, serial), oldest first
     uint32_t serials = 0;
@@ -134,9 +142,13 @@ private:
     }
     void takeCounts(ParikhVector& parikh);
     void parikhOfSet(const EventSet& events, ParikhVector& parikh);
+    // Counts the events of past outside the base's configuration.
+    template <class F>
+    void forEachExtra(const EventSet& past, uint32_t base, F f);
+    void fillParikh(Extension& x);
     void fillFoata(Extension& x);
     bool sameMarking(const ParikhVector& a, const ParikhVector& b);
-    void findCorrespondent(const Extension& x, bool& cutOff, uint32_t& correspondent);
+    void findCorrespondent(Extension& x, bool& cutOff, uint32_t& correspondent);
     void addConditions(uint32_t producer, const std::vector<uint32_t>& places);
     void makeLive(uint32_t c);
     bool endsScan(uint32_t d) const {
@@ -148,6 +160,9 @@ private:
 bool LaterExtension::operator()(Extension* a, Extension* b) const { return unfolder->compare(*a, *b) > 0; }
 
 int Unfolder::compare(Extension& a, Extension& b) {
+    if (a.key.size != b.key.size) return a.key.size < b.key.size ? -1 : 1;
+    fillParikh(a);
+    fillParikh(b);
     int c = compareSizeAndParikh(a.key, b.key);
     if (c) return c;
     fillFoata(a);
@@ -160,8 +175,23 @@ const EventSet& Unfolder::configurationOf(uint32_t e) {
     return configuration[e];
 }
 
+// A held configuration without its vector gets it from its base's, when that
+// one is known, or else by counting the configuration; its held size is
+// taken again.
 const ParikhVector& Unfolder::parikhOf(uint32_t e) {
     if (!heldSerial[e]) rebuild(e);
+    if (parikhKnown[e]) return parikhOfEvent[e];
+    heldUnits -= heldSize(e);
+    uint32_t b = baseOf[e];
+    if (b != NoIndex && heldSerial[b] && parikhKnown[b]) {
+        for (const TransitionCount& tc : parikhOfEvent[b]) count(tc.transition, tc.count);
+        forEachExtra(configuration[e], b, [&](uint32_t f) { count(prefix.eventLabels[f] - 1, 1); });
+        takeCounts(parikhOfEvent[e]);
+    } else {
+        parikhOfSet(configuration[e], parikhOfEvent[e]);
+    }
+    parikhKnown[e] = 1;
+    heldUnits += heldSize(e);
     return parikhOfEvent[e];
 }
 
@@ -197,6 +227,7 @@ void Unfolder::rebuild(uint32_t e) {
     set = EventSet();
     for (uint32_t f : members) set.appendLarger(f);
     parikhOfSet(set, parikhOfEvent[e]);
+    parikhKnown[e] = 1;
     hold(e);
 }
 
@@ -213,6 +244,7 @@ void Unfolder::dropOldConfigurations() {
         heldSerial[e] = 0;
         EventSet().swap(configuration[e]);
         ParikhVector().swap(parikhOfEvent[e]);
+        parikhKnown[e] = 0;
     }
 }
 
@@ -279,13 +311,21 @@ bool Unfolder::checkSecondToken(const Extension& x) {
     uint32_t transition = x.transition;
     const std::vector<uint32_t>& preset = x.preset;
     clearSet();
-    pastOfSet.join(x.past, x.key.size - 1);  // the union of the preset's pasts
-    for (uint32_t b : preset)
-        for (uint32_t g : consumersOf(b)) consumerOfSet.set(g - 1);
+    // The set is built only once a condition must be tried: with a preset
+    // condition of many consumers, marking them all for every new one of them
+    // would be quadratic.
+    bool built = false;
+    auto build = [&]() {
+        pastOfSet.join(x.past, x.key.size - 1);  // the union of the preset's pasts
+        for (uint32_t b : preset)
+            for (uint32_t g : consumersOf(b)) consumerOfSet.set(g - 1);
+        built = true;
+    };
     for (uint32_t p : net.postset[transition]) {
         const std::vector<uint32_t>& list = live[p];
         for (size_t i = list.size(); i-- > 0;) {
             uint32_t d = list[i];
+            if (!built) build();
             if (!std::binary_search(preset.begin(), preset.end(), d) && fits(d)) {
                 clearSet();
                 notSafe(transition, p);
@@ -397,9 +437,35 @@ void Unfolder::fillFoata(Extension& x) {
     x.key.foata[x.level - 1].push_back(TransitionCount{x.transition, 1});
 }
 
+template <class F>
+void Unfolder::forEachExtra(const EventSet& past, uint32_t base, F f) {
+    const EventSet& had = configurationOf(base);
+    size_t i = 0;
+    for (size_t k = 0; k < past.words.size(); k++) {
+        uint32_t w = past.words[k];
+        while (i < had.words.size() && had.words[i] < w) i++;
+        uint64_t extra = past.bits[k] & ~(i < had.words.size() && had.words[i] == w ? had.bits[i] : 0);
+        for (; extra; extra &= extra - 1) f((w << 6) + static_cast<uint32_t>(__builtin_ctzll(extra)));
+    }
+}
+
+// The Parikh vector is that of the base plus the events the others add.
+void Unfolder::fillParikh(Extension& x) {
+    if (x.parikhKnown) return;
+    // The base's vector may itself be counted on demand: before any count here.
+    const ParikhVector* had = x.base != NoIndex ? &parikhOf(x.base) : nullptr;
+    count(x.transition, 1);
+    if (had) {
+        for (const TransitionCount& tc : *had) count(tc.transition, tc.count);
+        forEachExtra(x.past, x.base, [&](uint32_t f) { count(prefix.eventLabels[f] - 1, 1); });
+    }
+    takeCounts(x.key.parikh);
+    x.parikhKnown = true;
+}
+
 // Queues the extension of the chosen conditions. Its past is the union of
-// the producers' local configurations; its Parikh vector is that of the
-// largest one plus the events the others add.
+// the producers' local configurations, the largest one the base; its size
+// and marking hash are the base's plus what the event and the others add.
 void Unfolder::queueExtension(uint32_t transition) {
     Extension* x = new Extension;
     x->transition = transition;
@@ -418,26 +484,18 @@ void Unfolder::queueExtension(uint32_t transition) {
         if (f != NoIndex && f != base) x->past.unite(configurationOf(f));
     }
     x->level++;
+    x->base = base;
     x->key.size = 1;
-    count(transition, 1);
+    x->markingHash = transitionHash[transition];
     if (base != NoIndex) {
         x->key.size += sizeOf[base];
-        for (const TransitionCount& tc : parikhOf(base)) count(tc.transition, tc.count);
-        const EventSet& had = configurationOf(base);
-        size_t i = 0;
-        for (size_t k = 0; k < x->past.words.size(); k++) {
-            uint32_t w = x->past.words[k];
-            while (i < had.words.size() && had.words[i] < w) i++;
-            uint64_t extra = x->past.bits[k] & ~(i < had.words.size() && had.words[i] == w ? had.bits[i] : 0);
-            for (; extra; extra &= extra - 1) {
-                count(prefix.eventLabels[(w << 6) + __builtin_ctzll(extra)] - 1, 1);
-                x->key.size++;
-            }
-        }
+        x->markingHash += hashOf[base];
+        forEachExtra(x->past, base, [&](uint32_t f) {
+            x->markingHash += transitionHash[prefix.eventLabels[f] - 1];
+            x->key.size++;
+        });
     }
-    takeCounts(x->key.parikh);
     assert(x->key.size == x->past.count() + 1);
-    for (const TransitionCount& tc : x->key.parikh) x->markingHash += tc.count * transitionHash[tc.transition];
     queue.push(x);
 }
 
@@ -468,12 +526,14 @@ bool Unfolder::sameMarking(const ParikhVector& a, const ParikhVector& b) {
 
 // A cut-off has the final marking of the initial configuration or of an earlier,
 // hence smaller, event; only the first event of each marking is kept.
-void Unfolder::findCorrespondent(const Extension& x, bool& cutOff, uint32_t& correspondent) {
+void Unfolder::findCorrespondent(Extension& x, bool& cutOff, uint32_t& correspondent) {
+    auto range = eventOfHash.equal_range(x.markingHash);
+    if (x.markingHash != 0 && range.first == range.second) return;
+    fillParikh(x);
     if (x.markingHash == 0 && sameMarking(x.key.parikh, ParikhVector())) {
         cutOff = true;
         return;
     }
-    auto range = eventOfHash.equal_range(x.markingHash);
     for (auto it = range.first; it != range.second; ++it) {
         if (sameMarking(x.key.parikh, parikhOf(it->second))) {
             cutOff = true;
@@ -520,12 +580,15 @@ bool Unfolder::addEvent(Extension& x) {
     prefix.eventLabels.push_back(x.transition + 1);
     level.push_back(x.level);
     sizeOf.push_back(x.key.size);
+    baseOf.push_back(x.base);
+    hashOf.push_back(x.markingHash);
     for (uint32_t b : x.preset) {
         // A second consumer puts every consumer of the condition in conflict.
+        // The earlier ones were set when the second came.
         if (!consumersOf(b).empty()) {
             conflicting.grow(e + 1);
             conflicting.set(e);
-            for (uint32_t g : consumersOf(b)) conflicting.set(g - 1);
+            if (consumersOf(b).size() == 1) conflicting.set(consumersOf(b)[0] - 1);
         }
         prefix.conditions[b].consumers.push_back(e + 1);
         consumer[b] = consumer[b] ? Several : e + 1;
@@ -541,6 +604,7 @@ bool Unfolder::addEvent(Extension& x) {
     visited.resize(events, 0);
     configuration.emplace_back();
     parikhOfEvent.emplace_back();
+    parikhKnown.push_back(0);
     heldSerial.push_back(0);
     if (cutOff) {
         prefix.cutOffs.emplace_back(e + 1, correspondent);
@@ -549,7 +613,10 @@ bool Unfolder::addEvent(Extension& x) {
     eventOfHash.emplace(x.markingHash, e);
     configuration[e].swap(x.past);
     configuration[e].appendLarger(e);
-    parikhOfEvent[e].swap(x.key.parikh);
+    if (x.parikhKnown) {
+        parikhOfEvent[e].swap(x.key.parikh);
+        parikhKnown[e] = 1;
+    }
     hold(e);
     uint32_t created = static_cast<uint32_t>(prefix.conditions.size());
     for (uint32_t c = firstCreated; c < created; c++) makeLive(c);

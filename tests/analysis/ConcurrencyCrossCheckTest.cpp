@@ -164,10 +164,12 @@ void checkAgainstDefinitions(uint32_t seed, uint32_t events, uint32_t initial, u
         std::vector<uint32_t> want, got;
         for (uint32_t u = 0; u < transitions; u++)
             if (expected[t][u]) want.push_back(u);
-        for (const ConcurrencyNode* n : node->neighbours) got.push_back(n->index);
+        GrowableArray<ConcurrencyNode*> near;
+        relation.neighboursOf(t, near);
+        for (const ConcurrencyNode* n : near) got.push_back(n->index);
         EXPECT_EQ(got, want) << "neighbours of t" << t;
         for (uint32_t u = 0; u < transitions; u++)
-            EXPECT_EQ(isNeighbour(node, relation.nodes[u]), expected[t][u]) << "t" << t << " t" << u;
+            EXPECT_EQ(relation.concurrent(node->index, u), expected[t][u]) << "t" << t << " t" << u;
         total += static_cast<uint32_t>(want.size());
     }
     EXPECT_EQ(relation.edgeCount(), total / 2);
@@ -242,7 +244,7 @@ TEST(ConcurrencyCrossCheck, TheRelationFollowsTheExplorerOnAnyPrefix) {
         ConcurrencyRelation relation(index);
         for (uint32_t t = 0; t < n; t++)
             for (uint32_t u = 0; u < n; u++)
-                EXPECT_EQ(isNeighbour(relation.nodes[t], relation.nodes[u]), expected[t][u]) << "t" << t << " t" << u;
+                EXPECT_EQ(relation.concurrent(t, u), expected[t][u]) << "t" << t << " t" << u;
     }
     EXPECT_GT(shapes[0], 0u);
     EXPECT_GT(shapes[1], 0u);

@@ -13,7 +13,9 @@ std::string relationText(const ConcurrencyRelation& r) {
     for (const ConcurrencyNode* node : r.nodes) {
         if (!s.empty()) s += "; ";
         s += node->transition->label + ":";
-        for (const ConcurrencyNode* n : node->neighbours) s += " " + n->transition->label;
+        GrowableArray<ConcurrencyNode*> near;
+        r.neighboursOf(node->index, near);
+        for (const ConcurrencyNode* n : near) s += " " + n->transition->label;
     }
     return s;
 }
@@ -98,12 +100,16 @@ TEST(ConcurrencyRelation, AdjacencyTestFindsExactlyTheListedNodes) {
     LoadedPrefix p(conflictPrefix());
     CausalIndex index(*p.prefix);
     ConcurrencyRelation relation(index);
-    for (const ConcurrencyNode* a : relation.nodes)
+    for (const ConcurrencyNode* a : relation.nodes) {
+        GrowableArray<ConcurrencyNode*> near;
+        relation.neighboursOf(a->index, near);
+        EXPECT_EQ(relation.degree(a->index), near.count);
         for (const ConcurrencyNode* b : relation.nodes) {
             bool listed = false;
-            for (const ConcurrencyNode* n : a->neighbours) listed = listed || n == b;
-            EXPECT_EQ(isNeighbour(a, b), listed) << a->index << " " << b->index;
+            for (const ConcurrencyNode* n : near) listed = listed || n == b;
+            EXPECT_EQ(relation.concurrent(a->index, b->index), listed) << a->index << " " << b->index;
         }
+    }
 }
 
 // One explorer used for several events in turn: each result is independent of

@@ -180,6 +180,48 @@ TEST(DummyClosure, FollowsDummiesOnceEach) {
     }
 }
 
+// The whole-net walk must agree with the per-list query on every transition:
+// through chains and cycles of dummies, never through an output.
+TEST(TransitionsReachingInput, AgreesWithReachesInput) {
+    PrefixBuilder deep;
+    deep.places({"p0", "p1", "p2", "p3", "p4", "p5"})
+        .transitions({"d.u", "d.v", "i.z+", "d.w", "O.o+", "d.c1", "d.c2"});
+    uint32_t u = deep.event("d.u"), v = deep.event("d.v"), z = deep.event("i.z+"), w = deep.event("d.w");
+    uint32_t o = deep.event("O.o+"), c1 = deep.event("d.c1"), c2 = deep.event("d.c2");
+    deep.initial("p0", {u});
+    deep.condition("p1", u, {v});
+    deep.condition("p2", v, {z});
+    deep.initial("p3", {w});
+    deep.condition("p4", w, {o});
+    deep.condition("p2", o, {});
+    deep.initial("p5", {c1});
+    deep.condition("p0", c1, {c2});
+    deep.condition("p5", c2, {});
+    deep.condition("p2", c2, {});
+    struct Case {
+        PrefixBuilder net;
+        const char* reaching;
+    };
+    const Case cases[] = {
+        {dummyPrefix(), "i.y+ d.e"},
+        {deep, "d.u d.v i.z+ d.c1 d.c2"},
+    };
+    for (const Case& c : cases) {
+        LoadedPrefix p(c.net);
+        BitSet reaching;
+        transitionsReachingInput(p.net(), reaching);
+        TransitionList got;
+        for (uint32_t i = 0; i < p.net().transitionCount(); i++) {
+            Transition* t = p.net().transition(i);
+            TransitionList single;
+            single.append(t);
+            EXPECT_EQ(reaching.test(i), reachesInput(single, p.net())) << t->label;
+            if (reaching.test(i)) got.append(t);
+        }
+        EXPECT_EQ(labelsOf(got), c.reaching);
+    }
+}
+
 TEST(UniqueList, AppendsEachTransitionOnceInArrivalOrder) {
     LoadedPrefix p(dummyPrefix());
     UniqueList u(p.net());

@@ -190,6 +190,18 @@ TEST(Unfolder, LocalConfigurationsRebuiltGiveTheSamePrefix) {
     }
 }
 
+// y- and z- tie in size and are told apart by their Parikh vectors, which are
+// counted only then, from that of x-, counted on demand too: the order must be
+// the one the whole vectors give (z- first: y- has the smaller transition).
+TEST(Unfolder, TiedSizesOrderedByParikhVectorsCountedOnDemand) {
+    StgNet net = netOf(".inputs x\n.outputs y z\n.internal w\n.graph\nx+ x-\nx- y- z-\ny- w-\nz- w-\nw- x+\n"
+                       ".marking { <w-,x+> }\n.end\n");
+    std::vector<std::string> labels;
+    PrefixDescription prefix = unfolded(net);
+    for (uint32_t t : prefix.eventLabels) labels.push_back(prefix.transitions[t - 1]);
+    EXPECT_EQ(labels, (std::vector<std::string>{"i.x+", "i.x-", "O.z-", "O.y-", "I.w-"}));
+}
+
 TEST(Unfolder, MaxEventsStopsALargerPrefix) {
     StgNet net = netOf(SmallNets[1].text);  // the muller pipeline
     PrefixDescription whole;

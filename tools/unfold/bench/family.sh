@@ -11,8 +11,9 @@
 #   family.sh options N      z+ z- beside a choice of three sequences of 2N outputs: (2N)^3 maximal sets for z
 #   family.sh chain N        N transitions in a row, each firing once: N events, no cut-off
 #   family.sh sequence N     a cycle r+ x1+ ... xN+ r- x1- ... xN-, no concurrency: 2N+2 events, the last a cut-off
+#   family.sh fan N          one marked place feeding N outputs a1+ ... aN+: one condition with N consumers
 set -euo pipefail
-kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles, modes, options, chain or sequence}
+kind=${1:?family: handshakes, pipeline, mutex, ring, choice, cycles, modes, options, chain, sequence or fan}
 n=${2:?size}
 
 case $kind in
@@ -158,6 +159,13 @@ sequence)
   done
   echo "$prev r+"
   echo ".marking { <$prev,r+> }"
+  ;;
+fan)
+  echo ".model fan$n"
+  echo -n ".outputs"; for ((i = 1; i <= n; i++)); do echo -n " a$i"; done; echo
+  echo ".graph"
+  echo -n "p"; for ((i = 1; i <= n; i++)); do echo -n " a$i+"; done; echo
+  echo ".marking { p }"
   ;;
 *)
   echo "unknown family $kind" >&2
