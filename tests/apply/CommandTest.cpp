@@ -32,6 +32,9 @@ TEST(ApplyCommand, ErrorsNameTheFaultAndWriteNothing) {
         {{"O.la+ --> i.ra+"}, "the delayed transition i.ra+ is an input"},
         {{}, "\nError: no reduction given\n"},
         {{"--from", "/nonexistent/list"}, "\nError: cannot open /nonexistent/list for input\n"},
+        {{"i.ra+ --> O.la+", "--max-states", "0"},
+         "\nError: option --max-states needs a number of states from 1 to 1000000000\n"},
+        {{"i.ra+ --> O.la+", "--max-states"}, "\nError: option --max-states needs a number of states"},
     };
     for (const auto& c : cases) {
         OutputPath out;
@@ -52,9 +55,10 @@ TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {
                                                "--check -o \"$2\"",
                                          Apply, Pipeline, out.path()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs\n"
-                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs\n"
-                     "all 2 reductions: safe, no new deadlock, O.la+ occurs, O.la- occurs\n");
+    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs, never starved (state graph, 10 states)\n"
+                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs, never starved (state graph, 10 states)\n"
+                     "all 2 reductions: safe, no new deadlock, O.la+ occurs, O.la- occurs, never starved "
+                     "(state graph, 8 states)\n");
     EXPECT_EQ(r.out, "");
     StgNet reduced = netOf(out.contents());
     EXPECT_EQ(reduced.places.size(), 13u);  // eleven implicit places and cr1, cr2
@@ -65,7 +69,7 @@ TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
     RunResult r = runProgram(Apply, {Pipeline, "O.la+ --> O.rr+", "--check"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
-                     "O.rr+ never occurs\n");
+                     "O.rr+ never occurs (state graph, 2 states)\n");
     EXPECT_NE(r.out.find("la+ cr1\ncr1 rr+\n.marking"), std::string::npos) << r.out;
 }
 

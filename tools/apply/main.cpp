@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -18,9 +19,12 @@
 #include "unfold/GReader.h"
 #include "unfold/OutputFile.h"
 
+static const unsigned long long MaxStatesLimit = 1000000000;
+
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
-    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check] [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check [--max-states N]]\n"
+    "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -28,7 +32,10 @@ static const char* const UsageText =
     "FILE (- for the standard input), and writes the reduced STG in the .g format.\n"
     "--check unfolds the reduced STG and checks, per reduction and for all of them,\n"
     "that it is safe, has no deadlock the original does not have, and that every\n"
-    "delayed transition still occurs (status 1 when a check fails). --dot writes the\n"
+    "delayed transition still occurs and is never starved (status 1 when a check\n"
+    "fails). Deadlocks and starvation are decided on the state graphs of the two\n"
+    "nets, up to N states (--max-states, default 1000000); above it deadlocks are\n"
+    "looked for on the prefix and starvation is not checked. --dot writes the\n"
     "reduced STG as a Graphviz graph, --png renders it with dot. --net writes the net\n"
     "of a prefix file (places, transitions, arcs, initial marking) as .g.\n";
 
@@ -43,6 +50,7 @@ struct Options {
     const char* png = nullptr;
     const char* prefix = nullptr;
     bool check = false;
+    uint64_t maxStates = DefaultMaxStates;
 };
 
 bool readText(const char* path, std::string& text) {
@@ -79,6 +87,15 @@ bool parseArguments(int argc, char** argv, Options& o) {
             *value = argv[++i];
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "--max-states") {
+            char* end = nullptr;
+            unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
+            if (!end || *end || n < 1 || n > MaxStatesLimit || argv[i + 1][0] == '-') {
+                reportError("option --max-states needs a number of states from 1 to %llu", MaxStatesLimit);
+                return false;
+            }
+            o.maxStates = n;
+            i++;
         } else if (a.size() > 1 && a[0] == '-') {
             reportError("unknown option %s", a.c_str());
             return false;
@@ -128,7 +145,7 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
 
 // Checks the net reduced by the given reductions; prints one line; true when it passes.
 bool checkOne(const std::string& label, const std::string& text, const StgNet& original,
-              const std::vector<AppliedReduction>& reductions) {
+              const OriginalStates& states, const std::vector<AppliedReduction>& reductions) {
     std::vector<std::string> places;
     StgNet reduced;
     std::vector<Diagnostic> messages;
@@ -137,7 +154,7 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
         return false;
     }
     std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
-    CheckOutcome outcome = checkReducedNet(original, reduced, delayed);
+    CheckOutcome outcome = checkReducedNet(original, states, reduced, delayed);
     std::fprintf(stderr, "%s: %s\n", label.c_str(), describeOutcome(reduced, delayed, outcome).c_str());
     return outcome.passed();
 }
@@ -204,11 +221,12 @@ int main(int argc, char** argv) {
     std::string reducedText = rewriteGText(text, net, reductions, places);
     bool passed = true;
     if (o.check) {
+        OriginalStates states = exploreOriginal(net, o.maxStates);
         if (reductions.size() > 1)
-            for (const AppliedReduction& r : reductions) passed = checkOne(r.text, text, net, {r}) && passed;
+            for (const AppliedReduction& r : reductions) passed = checkOne(r.text, text, net, states, {r}) && passed;
         std::string all = reductions.size() > 1 ? "all " + std::to_string(reductions.size()) + " reductions"
                                                 : reductions[0].text;
-        passed = checkOne(all, text, net, reductions) && passed;
+        passed = checkOne(all, text, net, states, reductions) && passed;
         if (ErrorLevel >= 2) return 2;
     }
     if (!writeOutput(o.output, reducedText)) return 2;
