@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
 
@@ -71,6 +72,29 @@ TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
     EXPECT_EQ(r.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
                      "O.rr+ never occurs (state graph, 2 states)\n");
     EXPECT_NE(r.out.find("la+ cr1\ncr1 rr+\n.marking"), std::string::npos) << r.out;
+}
+
+TEST(ApplyCommand, StarvationAndAnUndecidedCheckGiveStatusOne) {
+    TempFile net(ChooserText);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {{"i.r+ --> O.a+"}, 0, "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, never starved (state graph, 14 states)\n"},
+        {{"O.x- --> O.a-"}, 1, "O.x- --> O.a-: safe, no new deadlock, O.a- occurs, O.a- starves after i.d+ i.r+ O.y+ "
+                               "(then i.d- i.d+ for ever) (state graph, 20 states)\n"},
+        {{"i.r+ --> O.a+", "--max-states", "13"}, 1,
+         "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, starvation not checked (the state graph has more than 13 "
+         "states; deadlocks on the prefix)\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{net.path(), "--check", "-o", "/dev/null"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runProgram(Apply, args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.line);
+    }
 }
 
 TEST(ApplyCommand, NetOfAPrefixFile) {

@@ -5,6 +5,7 @@
 #include <map>
 #include <random>
 
+#include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "apply/GRewrite.h"
 #include "apply/ReducedCheck.h"
@@ -37,32 +38,6 @@ Checked check(const std::string& text, const std::vector<std::string>& lines, ui
     return c;
 }
 
-// A request r answered by a: in between, x or y goes up and down, chosen by
-// the level of the input d, which toggles freely for ever. Making a- wait for
-// x- starves it once y was chosen: r cannot come back, while d still toggles.
-const std::string Chooser = R"(.inputs d r
-.outputs a x y
-.graph
-lo d+ x+
-d+ hi
-hi d- y+
-d- lo
-x+ lo xd
-y+ hi yd
-xd x-
-yd y-
-r+ q
-q x+ y+
-x- done
-y- done
-done a+
-a+ r-
-r- a-
-a- r+
-.marking { lo <a-,r+> }
-.end
-)";
-
 TEST(Starvation, TheDelayedTransitionStarvesWhileAnInputGoesOnForEver) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         // The y branch leaves a- waiting for an x- that cannot come.
@@ -79,20 +54,20 @@ TEST(Starvation, TheDelayedTransitionStarvesWhileAnInputGoesOnForEver) {
          "safe, no new deadlock, O.a+ occurs, O.a- occurs, never starved (state graph, 14 states)"},
     };
     for (const auto& c : cases) {
-        Checked r = check(Chooser, c.first);
+        Checked r = check(ChooserText, c.first);
         EXPECT_EQ(r.line, c.second);
         EXPECT_EQ(r.outcome.passed(), r.outcome.starved.empty());
     }
 }
 
 TEST(Starvation, AboveTheStateLimitDeadlocksAreLookedForOnThePrefixAndTheCheckDoesNotPass) {
-    Checked r = check(Chooser, {"i.r+ --> O.a+"}, 5);
+    Checked r = check(ChooserText, {"i.r+ --> O.a+"}, 5);
     EXPECT_FALSE(r.outcome.byStates);
     EXPECT_FALSE(r.outcome.passed());
     EXPECT_EQ(r.line, "safe, no new deadlock, O.a+ occurs, starvation not checked (the state graph has more than 5 "
                       "states; deadlocks on the prefix)");
     // The original fits, the reduced net does not.
-    Checked x = check(Chooser, {"O.x- --> O.a-"}, 12);
+    Checked x = check(ChooserText, {"O.x- --> O.a-"}, 12);
     EXPECT_FALSE(x.outcome.byStates);
     EXPECT_TRUE(x.outcome.deadlockFree);
 }
