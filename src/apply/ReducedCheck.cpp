@@ -102,7 +102,9 @@ OriginalStates exploreOriginal(const StgNet& original, uint64_t maxStates) {
 
 namespace {
 
-std::string tooLarge(uint64_t maxStates) { return "the state graph has more than " + std::to_string(maxStates) + " states"; }
+std::string tooLarge(uint64_t maxStates) {
+    return "the state graph has more than " + std::to_string(maxStates) + " states";
+}
 
 // Deadlocks and starvation on the state graphs; false when they are not available.
 bool checkOnStates(const OriginalStates& o, const StgNet& original, const StgNet& reduced,
@@ -114,7 +116,7 @@ bool checkOnStates(const OriginalStates& o, const StgNet& original, const StgNet
     Exploration e = exploreReduced(original, o.states, reduced, o.maxStates, states);
     assert(e != Exploration::Unsafe);  // the unfolder found the reduced net safe
     if (e != Exploration::Complete) {
-        outcome.noStates = tooLarge(o.maxStates);
+        outcome.noStates = e == Exploration::TooLarge ? tooLarge(o.maxStates) : "a new place can hold two tokens";
         return false;
     }
     outcome.byStates = true;
@@ -125,7 +127,8 @@ bool checkOnStates(const OriginalStates& o, const StgNet& original, const StgNet
         outcome.deadlock.sequence = pathTo(states.graph, dead);
         std::unordered_map<std::string, uint32_t> place = indexByName(reduced.places);
         for (uint32_t p = 0; p < original.places.size(); p++)
-            if (o.states.marked(states.original[dead], p)) outcome.deadlock.marking.push_back(place.at(original.places[p]));
+            if (o.states.marked(states.original[dead], p))
+                outcome.deadlock.marking.push_back(place.at(original.places[p]));
         for (uint32_t i = 0; i < states.addedPlaces.size(); i++)
             if (states.marked(dead, i)) outcome.deadlock.marking.push_back(states.addedPlaces[i]);
         std::sort(outcome.deadlock.marking.begin(), outcome.deadlock.marking.end());

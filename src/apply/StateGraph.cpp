@@ -66,7 +66,9 @@ struct Masks {
     std::vector<uint64_t> take, put;
 };
 
-void setBit(std::vector<uint64_t>& words, size_t at, uint32_t bit) { words[at + bit / 64] |= uint64_t(1) << (bit % 64); }
+void setBit(std::vector<uint64_t>& words, size_t at, uint32_t bit) {
+    words[at + bit / 64] |= uint64_t(1) << (bit % 64);
+}
 
 // Fires from the words of `from` into `to` when the transition is enabled;
 // false when it is not; unsafe is set when a put bit is already set.

@@ -56,8 +56,10 @@ TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {
                                                "--check -o \"$2\"",
                                          Apply, Pipeline, out.path()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs, never starved (state graph, 10 states)\n"
-                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs, never starved (state graph, 10 states)\n"
+    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs, never starved "
+                     "(state graph, 10 states)\n"
+                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs, never starved "
+                     "(state graph, 10 states)\n"
                      "all 2 reductions: safe, no new deadlock, O.la+ occurs, O.la- occurs, never starved "
                      "(state graph, 8 states)\n");
     EXPECT_EQ(r.out, "");
@@ -81,7 +83,8 @@ TEST(ApplyCommand, StarvationAndAnUndecidedCheckGiveStatusOne) {
         int status;
         const char* line;
     } cases[] = {
-        {{"i.r+ --> O.a+"}, 0, "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, never starved (state graph, 14 states)\n"},
+        {{"i.r+ --> O.a+"}, 0,
+         "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, never starved (state graph, 14 states)\n"},
         {{"O.x- --> O.a-"}, 1, "O.x- --> O.a-: safe, no new deadlock, O.a- occurs, O.a- starves after i.d+ i.r+ O.y+ "
                                "(then i.d- i.d+ for ever) (state graph, 20 states)\n"},
         {{"i.r+ --> O.a+", "--max-states", "13"}, 1,

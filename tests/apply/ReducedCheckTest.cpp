@@ -30,7 +30,8 @@ Reduced applyAndCheck(const std::string& text, const std::vector<std::string>& l
     }
     std::vector<std::string> places;
     r.net = netOf(rewriteGText(text, r.original, reductions, places));
-    r.outcome = checkReducedNet(r.original, exploreOriginal(r.original, DefaultMaxStates), r.net, r.delayed);
+    OriginalStates states = exploreOriginal(r.original, DefaultMaxStates);
+    r.outcome = checkReducedNet(r.original, states, r.net, r.delayed);
     r.line = describeOutcome(r.net, r.delayed, r.outcome);
     return r;
 }
