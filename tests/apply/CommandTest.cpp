@@ -100,6 +100,22 @@ TEST(ApplyCommand, StarvationAndAnUndecidedCheckGiveStatusOne) {
     }
 }
 
+TEST(ApplyCommand, EffectsOfEachReductionAsATable) {
+    RunResult r = runProgram(Apply, {Pipeline, "--effects", "i.ra+ --> O.la+", "O.la+ --> O.rr+", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
+                     "concurrent_pairs_removed,check\n"
+                     "i.ra+ --> O.la+,12,10,0,0,4,2,passes\n"
+                     "O.la+ --> O.rr+,12,2,0,0,4,4,fails\n");
+    // A signal that rises twice in a row has no initial value.
+    TempFile net(".outputs a b\n.graph\na+ b+\nb+ a+/2\na+/2 b-\nb- a+\n.marking {<b-,a+>}\n.end\n");
+    r = runProgram(Apply, {net.path(), "--effects", "O.b+ --> O.a+/2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the net is not consistent: no initial value of a fits every transition of it"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
 TEST(ApplyCommand, NetOfAPrefixFile) {
     OutputPath out;
     RunResult r = runProgram(Apply, {"--net", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci", "-o", out.path()});

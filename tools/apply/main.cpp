@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "apply/DotGraph.h"
+#include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
 #include "apply/NetText.h"
 #include "apply/ReducedCheck.h"
+#include "apply/SignalCodes.h"
 #include "apply/ReductionText.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
@@ -25,6 +27,7 @@ static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
     "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check [--max-states N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -36,8 +39,12 @@ static const char* const UsageText =
     "fails). Deadlocks and starvation are decided on the state graphs of the two\n"
     "nets, up to N states (--max-states, default 1000000); above it deadlocks are\n"
     "looked for on the prefix and starvation is not checked. --dot writes the\n"
-    "reduced STG as a Graphviz graph, --png renders it with dot. --net writes the net\n"
-    "of a prefix file (places, transitions, arcs, initial marking) as .g.\n";
+    "reduced STG as a Graphviz graph, --png renders it with dot. --effects writes,\n"
+    "instead of the reduced STG, one row per reduction: reachable states, signal\n"
+    "codes in conflict (states with one code that enable different non-input\n"
+    "signals) and concurrent transition pairs, before and after, and its check.\n"
+    "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
+    "marking) as .g.\n";
 
 namespace {
 
@@ -50,6 +57,8 @@ struct Options {
     const char* png = nullptr;
     const char* prefix = nullptr;
     bool check = false;
+    bool effects = false;
+    bool csv = false;
     uint64_t maxStates = DefaultMaxStates;
 };
 
@@ -87,6 +96,16 @@ bool parseArguments(int argc, char** argv, Options& o) {
             *value = argv[++i];
         } else if (a == "--check") {
             o.check = true;
+        } else if (a == "--effects") {
+            o.effects = true;
+        } else if (a == "--format") {
+            std::string f = i + 1 < argc ? argv[i + 1] : "";
+            if (f != "table" && f != "csv") {
+                reportError("option --format needs table or csv");
+                return false;
+            }
+            o.csv = f == "csv";
+            i++;
         } else if (a == "--max-states") {
             char* end = nullptr;
             unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
@@ -159,6 +178,45 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
     return outcome.passed();
 }
 
+// One row per reduction: states, codes in conflict and concurrent pairs before and after, and the check.
+int printEffects(const Options& o, const std::string& text, const StgNet& net,
+                 const std::vector<AppliedReduction>& reductions) {
+    OriginalStates states = exploreOriginal(net, o.maxStates);
+    if (states.exploration != Exploration::Complete) {
+        reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
+                                                              : "%s: the state graph has more than %llu states "
+                                                                "(--max-states)",
+                    o.path, static_cast<unsigned long long>(o.maxStates));
+        return 2;
+    }
+    Signals signals = signalsOf(net);
+    StateCodes codes;
+    std::string signal;
+    if (!stateCodes(states.states.graph, signals, codes, signal)) {
+        reportError("%s: the net is not consistent: no initial value of %s fits every transition of it", o.path,
+                    signal.c_str());
+        return 2;
+    }
+    std::vector<EffectsRow> rows;
+    NetEffects before = effectsOf(states.states, codes, signals);
+    for (const AppliedReduction& r : reductions) {
+        std::vector<std::string> places;
+        StgNet reduced;
+        std::vector<Diagnostic> messages;
+        parseGText(rewriteGText(text, net, {r}, places), "reduced", reduced, messages);
+        EffectsRow row;
+        row.reduction = r.text;
+        row.before = before;
+        ReducedStates after;
+        row.afterKnown = exploreReduced(net, states.states, reduced, o.maxStates, after) == Exploration::Complete;
+        if (row.afterKnown) row.after = effectsOf(after, codes, signals);
+        CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
+        row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+        rows.push_back(row);
+    }
+    return writeOutput(o.output, effectsTable(rows, o.csv)) ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,6 +275,7 @@ int main(int argc, char** argv) {
     }
     if (ErrorLevel >= 2) return 2;
 
+    if (o.effects) return printEffects(o, text, net, reductions);
     std::vector<std::string> places;
     std::string reducedText = rewriteGText(text, net, reductions, places);
     bool passed = true;
