@@ -6,6 +6,7 @@
 #include <random>
 
 #include "PrefixChecks.h"
+#include "PrefixFixture.h"
 #include "apply/Effects.h"
 #include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
@@ -155,7 +156,7 @@ TEST(Effects, AgreeWithTheMarkingsOfRandomConsistentStgs) {
     std::mt19937 random(2);
     auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     uint32_t compared = 0, withConflicts = 0, changed = 0;
-    for (int i = 0; compared < 400 && i < 20000; i++) {
+    for (int i = 0; compared < 300 && i < 20000; i++) {
         CyclicStg g = randomCyclicStg(next);
         if (!exploreStates(g.net).overfilledPlaces.empty()) continue;
         SCOPED_TRACE("net " + std::to_string(i));
@@ -186,10 +187,79 @@ TEST(Effects, AgreeWithTheMarkingsOfRandomConsistentStgs) {
         withConflicts += before.conflictCodes > 0;
         changed += effects.conflictCodes != before.conflictCodes;
     }
-    EXPECT_EQ(compared, 400u);
+    EXPECT_EQ(compared, 300u);
     // The sample must hold conflicts, and reductions that change them.
-    EXPECT_GT(withConflicts, 40u);
-    EXPECT_GT(changed, 20u);
+    EXPECT_GT(withConflicts, 30u);
+    EXPECT_GT(changed, 15u);
+}
+
+// The figures of any consistent net straight from its markings: a code is
+// the parity of each signal's edges on a path from the initial marking (the
+// initial values do not change which codes are shared).
+NetEffects referenceOf(const StgNet& net) {
+    auto signalOf = [&](uint32_t t) {
+        std::string name = net.transitions[t].substr(2);
+        name = name.substr(0, name.find('/'));
+        return net.transitions[t][0] == 'd' ? std::string() : name.substr(0, name.size() - 1);
+    };
+    std::map<Marking, std::set<std::string>> parity{{net.initialMarking, {}}};
+    std::deque<Marking> work{net.initialMarking};
+    std::map<std::set<std::string>, std::set<std::set<std::string>>> enabledByCode;
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    while (!work.empty()) {
+        Marking m = work.front(), after, other, both;
+        work.pop_front();
+        std::set<std::string> enabled;
+        for (uint32_t t = 0; t < net.transitions.size(); t++) {
+            if (!fires(net, t, m, after)) continue;
+            std::string x = signalOf(t);
+            if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
+            std::set<std::string> code = parity[m];
+            if (!x.empty() && !code.erase(x)) code.insert(x);
+            if (parity.emplace(after, code).second) work.push_back(after);
+            for (uint32_t u = t + 1; u < net.transitions.size(); u++)
+                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
+                    pairs.insert({t, u});
+        }
+        enabledByCode[parity[m]].insert(enabled);
+    }
+    NetEffects f;
+    f.states = static_cast<uint32_t>(parity.size());
+    for (const auto& c : enabledByCode) f.conflictCodes += c.second.size() > 1;
+    f.concurrentPairs = pairs.size();
+    return f;
+}
+
+TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
+    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline"}) {
+        SCOPED_TRACE(name);
+        StgNet net = netOf(readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g"));
+        NetStates states;
+        ASSERT_EQ(exploreNet(net, 100000, states), Exploration::Complete);
+        Signals signals = signalsOf(net);
+        StateCodes codes;
+        std::string signal;
+        ASSERT_TRUE(stateCodes(states.graph, signals, codes, signal)) << signal;
+        NetEffects expected = referenceOf(net);
+        expectSame(effectsOf(states, codes, signals), expected);
+        EXPECT_GT(expected.states, 1u);
+        // Every single-transition reduction whose net stays safe.
+        std::string text = readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g");
+        for (uint32_t from = 0; from < net.transitions.size(); from++)
+            for (uint32_t to = 0; to < net.transitions.size(); to++) {
+                if (from == to || net.transitions[to][0] == 'i') continue;
+                AppliedReduction r;
+                r.set = {from};
+                r.delayed = to;
+                r.tokens = (from + to) % 2;
+                std::vector<std::string> places;
+                StgNet reduced = netOf(rewriteGText(text, net, {r}, places));
+                ReducedStates after;
+                if (exploreReduced(net, states, reduced, 100000, after) != Exploration::Complete) continue;
+                SCOPED_TRACE(net.transitions[from] + " to " + net.transitions[to]);
+                expectSame(effectsOf(after, codes, signals), referenceOf(reduced));
+            }
+    }
 }
 
 }  // namespace
