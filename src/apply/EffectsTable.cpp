@@ -13,6 +13,20 @@ std::string quoted(const std::string& field) {
 
 }  // namespace
 
+bool sortRows(std::vector<EffectsRow>& rows, const std::string& key) {
+    uint64_t (*figure)(const EffectsRow&);
+    if (key == "states") figure = [](const EffectsRow& r) { return uint64_t(r.after.states); };
+    else if (key == "conflicts") figure = [](const EffectsRow& r) { return uint64_t(r.after.conflictCodes); };
+    else if (key == "concurrency")
+        figure = [](const EffectsRow& r) { return r.before.concurrentPairs - r.after.concurrentPairs; };
+    else return false;
+    std::stable_sort(rows.begin(), rows.end(), [figure](const EffectsRow& a, const EffectsRow& b) {
+        if (a.afterKnown != b.afterKnown) return a.afterKnown;
+        return a.afterKnown && figure(a) < figure(b);
+    });
+    return true;
+}
+
 std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv) {
     std::vector<std::vector<std::string>> cells{{"reduction", "states", "after", "conflict codes", "after",
                                                  "concurrent pairs", "removed", "check"}};

@@ -15,6 +15,12 @@ struct EffectsRow {
     std::string check;  // "passes", "fails" or "undecided"
 };
 
+// Orders the rows, stably, by "states" (fewest states after first),
+// "conflicts" (fewest codes in conflict after first) or "concurrency" (fewest
+// concurrent pairs removed first); rows without figures after go last. False
+// for another key.
+bool sortRows(std::vector<EffectsRow>& rows, const std::string& key);
+
 // The rows under a header, in columns aligned for reading, or as CSV (RFC
 // 4180 quoting, for the reduction, which holds commas); figures not known are
 // "-", empty in CSV.

@@ -55,6 +55,25 @@ TEST(EffectsTable, AlignsFiguresAndQuotesReductionsInCsv) {
               "i.a+ -1-> O.c+,12,,3,,40,,fails\n");
 }
 
+TEST(EffectsTable, SortsStablyWithRowsWithoutFiguresLast) {
+    auto row = [](const char* name, uint32_t states, uint32_t conflicts, uint64_t pairs, bool known) {
+        return EffectsRow{name, {20, 6, 50}, {states, conflicts, pairs}, known, "passes"};
+    };
+    const std::vector<EffectsRow> rows{row("a", 15, 2, 45, true), row("b", 0, 0, 0, false),
+                                       row("c", 12, 4, 48, true), row("d", 15, 1, 40, true)};
+    const std::pair<const char*, const char*> cases[] = {
+        {"states", "cadb"}, {"conflicts", "dacb"}, {"concurrency", "cadb"}};
+    for (const auto& c : cases) {
+        std::vector<EffectsRow> sorted = rows;
+        ASSERT_TRUE(sortRows(sorted, c.first));
+        std::string order;
+        for (const EffectsRow& r : sorted) order += r.reduction;
+        EXPECT_EQ(order, c.second) << c.first;
+    }
+    std::vector<EffectsRow> sorted = rows;
+    EXPECT_FALSE(sortRows(sorted, "size"));
+}
+
 // Two or three cycles, each holding one token and made of the rise and fall
 // of its own signals in turn (x+ x- y+ y- ...), some with a second instance
 // beside a transition (a choice between equal edges), and places from a

@@ -27,7 +27,8 @@ static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
     "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check [--max-states N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
-    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv] [-o FILE]\n"
+    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv]\n"
+    "\t            [--sort states|conflicts|concurrency] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -59,6 +60,7 @@ struct Options {
     bool check = false;
     bool effects = false;
     bool csv = false;
+    const char* sort = nullptr;
     uint64_t maxStates = DefaultMaxStates;
 };
 
@@ -87,7 +89,7 @@ bool parseArguments(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
         const char** value = a == "-o" ? &o.output : a == "--from" ? &o.from : a == "--dot" ? &o.dot
-                           : a == "--png" ? &o.png : a == "--net" ? &o.prefix : nullptr;
+                           : a == "--png" ? &o.png : a == "--net" ? &o.prefix : a == "--sort" ? &o.sort : nullptr;
         if (value) {
             if (i + 1 == argc) {
                 reportError("option %s needs a value", a.c_str());
@@ -181,6 +183,11 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
 // One row per reduction: states, codes in conflict and concurrent pairs before and after, and the check.
 int printEffects(const Options& o, const std::string& text, const StgNet& net,
                  const std::vector<AppliedReduction>& reductions) {
+    std::vector<EffectsRow> rows;
+    if (o.sort && !sortRows(rows, o.sort)) {
+        reportError("option --sort needs states, conflicts or concurrency");
+        return 2;
+    }
     OriginalStates states = exploreOriginal(net, o.maxStates);
     if (states.exploration != Exploration::Complete) {
         reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
@@ -197,7 +204,6 @@ int printEffects(const Options& o, const std::string& text, const StgNet& net,
                     signal.c_str());
         return 2;
     }
-    std::vector<EffectsRow> rows;
     NetEffects before = effectsOf(states.states, codes, signals);
     for (const AppliedReduction& r : reductions) {
         std::vector<std::string> places;
@@ -214,6 +220,7 @@ int printEffects(const Options& o, const std::string& text, const StgNet& net,
         row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
         rows.push_back(row);
     }
+    if (o.sort) sortRows(rows, o.sort);
     return writeOutput(o.output, effectsTable(rows, o.csv)) ? 0 : 2;
 }
 
