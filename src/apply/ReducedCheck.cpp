@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "apply/PrefixModel.h"
+#include "apply/StateQueries.h"
 #include "encode/DeadlockChecker.h"
 #include "report/Format.h"
 
@@ -91,17 +92,74 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Prefix
     return result;
 }
 
-CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed,
-                             size_t maxEvents) {
+OriginalStates exploreOriginal(const StgNet& original, uint64_t maxStates) {
+    OriginalStates o;
+    o.maxStates = maxStates;
+    o.exploration = exploreNet(original, maxStates, o.states);
+    if (o.exploration != Exploration::Complete) o.states = NetStates();  // keeps nothing of a partial graph
+    return o;
+}
+
+namespace {
+
+std::string tooLarge(uint64_t maxStates) {
+    return "the state graph has more than " + std::to_string(maxStates) + " states";
+}
+
+// Deadlocks and starvation on the state graphs; false when they are not available.
+bool checkOnStates(const OriginalStates& o, const StgNet& original, const StgNet& reduced,
+                   const std::vector<uint32_t>& delayed, CheckOutcome& outcome) {
+    if (o.exploration == Exploration::TooLarge) outcome.noStates = tooLarge(o.maxStates);
+    if (o.exploration == Exploration::Unsafe) outcome.noStates = "the original net is not safe";
+    if (o.exploration != Exploration::Complete) return false;
+    ReducedStates states;
+    Exploration e = exploreReduced(original, o.states, reduced, o.maxStates, states);
+    assert(e != Exploration::Unsafe);  // the unfolder found the reduced net safe
+    if (e != Exploration::Complete) {
+        outcome.noStates = e == Exploration::TooLarge ? tooLarge(o.maxStates) : "a new place can hold two tokens";
+        return false;
+    }
+    outcome.byStates = true;
+    outcome.stateCount = states.graph.stateCount();
+    uint32_t dead;
+    outcome.deadlockFree = !firstNewDeadlock(o.states, states, dead);
+    if (!outcome.deadlockFree) {
+        outcome.deadlock.sequence = pathTo(states.graph, dead);
+        std::unordered_map<std::string, uint32_t> place = indexByName(reduced.places);
+        for (uint32_t p = 0; p < original.places.size(); p++)
+            if (o.states.marked(states.original[dead], p))
+                outcome.deadlock.marking.push_back(place.at(original.places[p]));
+        for (uint32_t i = 0; i < states.addedPlaces.size(); i++)
+            if (states.marked(dead, i)) outcome.deadlock.marking.push_back(states.addedPlaces[i]);
+        std::sort(outcome.deadlock.marking.begin(), outcome.deadlock.marking.end());
+    }
+    for (uint32_t t : delayed) {
+        Starvation starved;
+        if (std::find(outcome.vanished.begin(), outcome.vanished.end(), t) == outcome.vanished.end() &&
+            findStarvation(o.states, states, t, starved))
+            outcome.starved.push_back(starved);
+    }
+    return true;
+}
+
+void appendNames(std::string& text, const StgNet& net, const std::vector<uint32_t>& transitions) {
+    for (uint32_t t : transitions) text += " " + net.transitions[t];
+}
+
+}  // namespace
+
+CheckOutcome checkReducedNet(const StgNet& original, const OriginalStates& states, const StgNet& reduced,
+                             const std::vector<uint32_t>& delayed, size_t maxEvents) {
     CheckOutcome outcome;
     PrefixDescription unfolding;
     if (!unfold(reduced, unfolding, outcome.unfoldProblem, maxEvents)) return outcome;
     outcome.safe = true;
-    outcome.deadlockFree = !findNewDeadlock(original, reduced, unfolding, outcome.deadlock);
     std::vector<bool> occurs(reduced.transitions.size(), false);
     for (uint32_t label : unfolding.eventLabels) occurs[label - 1] = true;
     for (uint32_t t : delayed)
         if (!occurs[t]) outcome.vanished.push_back(t);
+    if (!checkOnStates(states, original, reduced, delayed, outcome))
+        outcome.deadlockFree = !findNewDeadlock(original, reduced, unfolding, outcome.deadlock);
     return outcome;
 }
 
@@ -113,15 +171,33 @@ std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& 
     } else {
         text = "safe, new deadlock after";
         if (outcome.deadlock.sequence.empty()) text += " the initial marking";
-        for (uint32_t t : outcome.deadlock.sequence) text += " " + reduced.transitions[t];
+        appendNames(text, reduced, outcome.deadlock.sequence);
         text += " (marked:";
         for (uint32_t p : outcome.deadlock.marking) text += " " + reduced.places[p];
         text += ")";
     }
     for (uint32_t t : delayed) {
-        bool vanished = false;
-        for (uint32_t v : outcome.vanished) vanished = vanished || v == t;
+        bool vanished = std::find(outcome.vanished.begin(), outcome.vanished.end(), t) != outcome.vanished.end();
         text += ", " + reduced.transitions[t] + (vanished ? " never occurs" : " occurs");
     }
-    return text;
+    for (const Starvation& s : outcome.starved) {
+        text += ", " + reduced.transitions[s.transition] + " starves after";
+        if (s.sequence.empty()) text += " the initial marking";
+        appendNames(text, reduced, s.sequence);
+        if (s.cycle.empty()) {
+            text += " (then only deadlocks)";
+        } else {
+            text += " (then";
+            if (!s.lead.empty()) {
+                appendNames(text, reduced, s.lead);
+                text += ", then";
+            }
+            appendNames(text, reduced, s.cycle);
+            text += " for ever)";
+        }
+    }
+    if (!outcome.byStates) return text + ", starvation not checked (" + outcome.noStates + "; deadlocks on the prefix)";
+    if (outcome.starved.empty() && outcome.vanished.empty()) text += ", never starved";
+    return text + " (state graph, " + std::to_string(outcome.stateCount) +
+           (outcome.stateCount == 1 ? " state)" : " states)");
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "apply/StateCheck.h"
+#include "apply/StateGraph.h"
 #include "unfold/StgNet.h"
 #include "unfold/Unfolder.h"
 
@@ -26,24 +28,44 @@ struct NewDeadlock {
 bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& prefix,
                      NewDeadlock& found);
 
+// The original's state graph, explored once for all the checks of a run.
+struct OriginalStates {
+    Exploration exploration = Exploration::TooLarge;
+    NetStates states;
+    uint64_t maxStates = 0;  // the limit, for the original and every reduced graph
+};
+OriginalStates exploreOriginal(const StgNet& original, uint64_t maxStates);
+
+// The default limit of a state graph.
+const uint64_t DefaultMaxStates = 1000000;
+
 // The result of checking one reduced net.
 struct CheckOutcome {
     bool safe = false;           // unfolded: safe, and every transition has an input place
     std::string unfoldProblem;   // the unfolder's reason when it failed
+    bool byStates = false;       // decided on the state graph; otherwise deadlocks on the prefix, starvation unknown
+    uint32_t stateCount = 0;     // of the reduced graph, when byStates
+    std::string noStates;        // why not by the state graph
     bool deadlockFree = false;   // no deadlock that the original did not have
     NewDeadlock deadlock;
-    std::vector<uint32_t> vanished;  // delayed transitions without an event in the prefix
-    bool passed() const { return safe && deadlockFree && vanished.empty(); }
+    std::vector<uint32_t> vanished;    // delayed transitions without an event in the prefix
+    std::vector<Starvation> starved;   // delayed transitions that occur but can be starved
+    bool passed() const { return safe && byStates && deadlockFree && vanished.empty() && starved.empty(); }
 };
 
 // Unfolds the reduced net and checks it against the original; delayed lists
-// the reduced net's transitions that must still occur. A prefix of more than
-// maxEvents events (0: no limit) is not checked: the unfolder's reason says so.
-CheckOutcome checkReducedNet(const StgNet& original, const StgNet& reduced, const std::vector<uint32_t>& delayed,
-                             size_t maxEvents = 0);
+// the reduced net's transitions that must still occur and never be starved.
+// When the state graphs of both nets are within the limit, deadlocks and
+// starvation are decided on them (shortest witnesses); otherwise deadlocks
+// are looked for on the prefix and starvation is left undecided, which does
+// not pass. A prefix of more than maxEvents events (0: no limit) is not
+// checked: the unfolder's reason says so.
+CheckOutcome checkReducedNet(const StgNet& original, const OriginalStates& states, const StgNet& reduced,
+                             const std::vector<uint32_t>& delayed, size_t maxEvents = 0);
 
-// One line: "safe, no new deadlock, t occurs", the reasons it fails, or the
-// unfolder's message when the reduced net could not be unfolded.
+// One line: "safe, no new deadlock, t occurs, never starved (state graph, N
+// states)", the reasons it fails, or the unfolder's message when the reduced
+// net could not be unfolded.
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome);
 
 #endif

@@ -35,4 +35,30 @@ a2- idle
 .end
 )";
 
+// A request r answered by a: in between, x or y goes up and down, chosen by
+// the level of the input d, which toggles freely for ever. Making a- wait for
+// x- starves it once y was chosen: r cannot come back, while d still toggles.
+const std::string ChooserText = R"(.inputs d r
+.outputs a x y
+.graph
+lo d+ x+
+d+ hi
+hi d- y+
+d- lo
+x+ lo xd
+y+ hi yd
+xd x-
+yd y-
+r+ q
+q x+ y+
+x- done
+y- done
+done a+
+a+ r-
+r- a-
+a- r+
+.marking { lo <a-,r+> }
+.end
+)";
+
 #endif

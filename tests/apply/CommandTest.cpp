@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
 
@@ -36,6 +37,9 @@ TEST(ApplyCommand, ErrorsNameTheFaultAndWriteNothing) {
         {{"i.ra+ --> O.la+", "--max-events", "0"},
          "\nError: option --max-events needs a whole number of at least 1, not 0\n"},
         {{"i.ra+ --> O.la+", "--max-events"}, "\nError: option --max-events needs a number of events\n"},
+        {{"i.ra+ --> O.la+", "--max-states", "0"},
+         "\nError: option --max-states needs a number of states from 1 to 1000000000\n"},
+        {{"i.ra+ --> O.la+", "--max-states"}, "\nError: option --max-states needs a number of states"},
     };
     for (const auto& c : cases) {
         OutputPath out;
@@ -120,9 +124,12 @@ TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {
                                                "--check -o \"$2\"",
                                          Apply, Pipeline, out.path()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs\n"
-                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs\n"
-                     "all 2 reductions: safe, no new deadlock, O.la+ occurs, O.la- occurs\n");
+    EXPECT_EQ(r.err, "i.ra+ --> O.la+: safe, no new deadlock, O.la+ occurs, never starved "
+                     "(state graph, 10 states)\n"
+                     "i.ra- --> O.la-: safe, no new deadlock, O.la- occurs, never starved "
+                     "(state graph, 10 states)\n"
+                     "all 2 reductions: safe, no new deadlock, O.la+ occurs, O.la- occurs, never starved "
+                     "(state graph, 8 states)\n");
     EXPECT_EQ(r.out, "");
     StgNet reduced = netOf(out.contents());
     EXPECT_EQ(reduced.places.size(), 13u);  // eleven implicit places and cr1, cr2
@@ -133,7 +140,7 @@ TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
     RunResult r = runProgram(Apply, {Pipeline, "O.la+ --> O.rr+", "--check"});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
-                     "O.rr+ never occurs\n");
+                     "O.rr+ never occurs (state graph, 2 states)\n");
     EXPECT_NE(r.out.find("la+ cr1\ncr1 rr+\n.marking"), std::string::npos) << r.out;
 }
 
@@ -163,6 +170,46 @@ TEST(ApplyCommand, MaxEventsBoundsTheCheckedUnfoldings) {
         EXPECT_EQ(r.status, c.status) << c.option[0];
         EXPECT_EQ(r.out, plain.out) << c.option[0];
     }
+}
+
+TEST(ApplyCommand, StarvationAndAnUndecidedCheckGiveStatusOne) {
+    TempFile net(ChooserText);
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* line;
+    } cases[] = {
+        {{"i.r+ --> O.a+"}, 0,
+         "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, never starved (state graph, 14 states)\n"},
+        {{"O.x- --> O.a-"}, 1, "O.x- --> O.a-: safe, no new deadlock, O.a- occurs, O.a- starves after i.d+ i.r+ O.y+ "
+                               "(then i.d- i.d+ for ever) (state graph, 20 states)\n"},
+        {{"i.r+ --> O.a+", "--max-states", "13"}, 1,
+         "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, starvation not checked (the state graph has more than 13 "
+         "states; deadlocks on the prefix)\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{net.path(), "--check", "-o", "/dev/null"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        RunResult r = runProgram(Apply, args);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err, c.line);
+    }
+}
+
+TEST(ApplyCommand, EffectsOfEachReductionAsATable) {
+    RunResult r = runProgram(Apply, {Pipeline, "--effects", "i.ra+ --> O.la+", "O.la+ --> O.rr+", "--format", "csv"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
+                     "concurrent_pairs_removed,check\n"
+                     "i.ra+ --> O.la+,12,10,0,0,4,2,passes\n"
+                     "O.la+ --> O.rr+,12,2,0,0,4,4,fails\n");
+    // A signal that rises twice in a row has no initial value.
+    TempFile net(".outputs a b\n.graph\na+ b+\nb+ a+/2\na+/2 b-\nb- a+\n.marking {<b-,a+>}\n.end\n");
+    r = runProgram(Apply, {net.path(), "--effects", "O.b+ --> O.a+/2"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the net is not consistent: no initial value of a fits every transition of it"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
 }
 
 TEST(ApplyCommand, NetOfAPrefixFile) {

@@ -30,7 +30,8 @@ Reduced applyAndCheck(const std::string& text, const std::vector<std::string>& l
     }
     std::vector<std::string> places;
     r.net = netOf(rewriteGText(text, r.original, reductions, places));
-    r.outcome = checkReducedNet(r.original, r.net, r.delayed);
+    OriginalStates states = exploreOriginal(r.original, DefaultMaxStates);
+    r.outcome = checkReducedNet(r.original, states, r.net, r.delayed);
     r.line = describeOutcome(r.net, r.delayed, r.outcome);
     return r;
 }
@@ -43,16 +44,17 @@ TEST(ReducedCheck, ReportsANewDeadlockWithItsFiringSequence) {
     EXPECT_TRUE(r.outcome.safe);
     EXPECT_FALSE(r.outcome.deadlockFree);
     EXPECT_FALSE(r.outcome.passed());
-    EXPECT_EQ(r.line, "safe, new deadlock after O.a+ (marked: <a+,b+>), O.b+ never occurs");
+    EXPECT_EQ(r.line, "safe, new deadlock after O.a+ (marked: <a+,b+>), O.b+ never occurs (state graph, 2 states)");
 
     // Stuck at once: the sequence is empty.
     r = applyAndCheck(Cycle, {"O.b+ --> O.a+"});
-    EXPECT_EQ(r.line, "safe, new deadlock after the initial marking (marked: <c-,a+>), O.a+ never occurs");
+    EXPECT_EQ(r.line, "safe, new deadlock after the initial marking (marked: <c-,a+>), O.a+ never occurs "
+                      "(state graph, 1 state)");
 
     // With the token, b+ takes it and c+ puts it back: once per round.
     r = applyAndCheck(Cycle, {"O.c+ -1-> O.b+"});
     EXPECT_TRUE(r.outcome.passed()) << r.line;
-    EXPECT_EQ(r.line, "safe, no new deadlock, O.b+ occurs");
+    EXPECT_EQ(r.line, "safe, no new deadlock, O.b+ occurs, never starved (state graph, 6 states)");
 }
 
 TEST(ReducedCheck, DeadlocksOfTheOriginalAreNotNew) {
@@ -66,7 +68,7 @@ TEST(ReducedCheck, DeadlocksOfTheOriginalAreNotNew) {
     EXPECT_TRUE(r.outcome.passed()) << r.line;
     r = applyAndCheck(text, {"O.b+ --> O.a+"});
     EXPECT_FALSE(r.outcome.deadlockFree);
-    EXPECT_EQ(r.line, "safe, new deadlock after O.c+ (marked: p0 q1), O.a+ never occurs");
+    EXPECT_EQ(r.line, "safe, new deadlock after O.c+ (marked: p0 q1), O.a+ never occurs (state graph, 2 states)");
 }
 
 TEST(ReducedCheck, UnsafeReducedNetGivesTheUnfoldersReason) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Applies every reduction vexil lists for the shipped examples and the corpus
-# controllers, one at a time, and runs vexil-apply --check on each.
+# controllers, one at a time, and runs vexil-apply --check on each. A check
+# whose state graph is above the limit leaves starvation undecided: counted
+# apart, not as a failure.
 #   tools/apply/check-reductions.sh [BUILD_DIR] [SAMPLE]
 # Lists longer than SAMPLE (default 500; 0 = no limit) are checked on a fixed
 # random sample of SAMPLE lines. The corpus holds prefix files only: the net
@@ -22,16 +24,18 @@ check() {  # name net.g prefix.mci
   if [ "$sample" -gt 0 ] && [ "$total" -gt "$sample" ]; then
     shuf -n "$sample" --random-source=<(yes) "$list" >"$list.s" && mv "$list.s" "$list"
   fi
-  local start end failed
+  local start end failed undecided
   start=$(date +%s.%N)
   # shellcheck disable=SC2016
-  xargs -d '\n' -P 4 -n 1 bash -c '"$0" "$1" "$2" --check -o /dev/null 2>/dev/null || echo "$2"' \
+  xargs -d '\n' -P 4 -n 1 bash -c 'set -o pipefail; out=$("$0" "$1" "$2" --check -o /dev/null 2>&1 >/dev/null) &&
+    exit 0; case $out in *"starvation not checked"*) echo "undecided: $2" ;; *) echo "failed: $2" ;; esac' \
     "$build/vexil-apply" "$net" <"$list" >"$work/$name.failed"
   end=$(date +%s.%N)
-  failed=$(wc -l <"$work/$name.failed")
-  printf '%-28s %6d of %6d checked, %d failed, %.1f s\n' "$name" "$(wc -l <"$list")" "$total" "$failed" \
-    "$(echo "$end - $start" | bc)"
-  sed 's/^/    failed: /' "$work/$name.failed"
+  failed=$(grep -c '^failed' "$work/$name.failed" || true)
+  undecided=$(grep -c '^undecided' "$work/$name.failed" || true)
+  printf '%-28s %6d of %6d checked, %d failed, %d undecided, %.1f s\n' "$name" "$(wc -l <"$list")" "$total" \
+    "$failed" "$undecided" "$(echo "$end - $start" | bc)"
+  grep '^failed' "$work/$name.failed" | sed 's/^/    /' || true
   [ "$failed" -eq 0 ] || status=1
 }
 

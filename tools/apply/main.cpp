@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -11,9 +12,11 @@
 #include <sys/stat.h>
 
 #include "apply/DotGraph.h"
+#include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
 #include "apply/NetText.h"
 #include "apply/ReducedCheck.h"
+#include "apply/SignalCodes.h"
 #include "apply/ReductionText.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
@@ -21,10 +24,14 @@
 #include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
 
+static const unsigned long long MaxStatesLimit = 1000000000;
+
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
-    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g] [--check [--max-events N]]\n"
-    "\t            [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g]\n"
+    "\t            [--check [--max-states N] [--max-events N]] [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv]\n"
+    "\t            [--sort states|conflicts|concurrency] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -32,11 +39,17 @@ static const char* const UsageText =
     "FILE (- for the standard input), and writes the reduced STG in the .g format.\n"
     "--check unfolds the reduced STG and checks, per reduction and for all of them,\n"
     "that it is safe, has no deadlock the original does not have, and that every\n"
-    "delayed transition still occurs (status 1 when a check fails). --max-events N\n"
-    "bounds those unfoldings: a reduced STG whose prefix would exceed N events is not\n"
-    "checked, and its check fails. --dot writes the reduced STG as a Graphviz graph,\n"
-    "--png renders it with dot. --net writes the net of a prefix file (places,\n"
-    "transitions, arcs, initial marking) as .g.\n\n"
+    "delayed transition still occurs and is never starved (status 1 when a check\n"
+    "fails). Deadlocks and starvation are decided on the state graphs of the two\n"
+    "nets, up to N states (--max-states, default 1000000); above it deadlocks are\n"
+    "looked for on the prefix and starvation is not checked. --dot writes the\n"
+    "reduced STG as a Graphviz graph, --png renders it with dot. --effects writes,\n"
+    "instead of the reduced STG, one row per reduction: reachable states, signal\n"
+    "codes in conflict (states with one code that enable different non-input\n"
+    "signals) and concurrent transition pairs, before and after, and its check.\n"
+    "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
+    "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
+    "whose prefix would exceed N events is not checked, and its check fails.\n\n"
     "The reduced STG goes to the standard output or to -o; the --check lines and\n"
     "the errors go to the error stream. Exit status: 0 written (and checked); 1\n"
     "written, a check failed; 2 usage error, bad input or reduction, or an output\n"
@@ -54,6 +67,10 @@ struct Options {
     const char* prefix = nullptr;
     bool check = false;
     size_t maxEvents = 0;  // of the prefixes --check unfolds; 0: no limit
+    bool effects = false;
+    bool csv = false;
+    const char* sort = nullptr;
+    uint64_t maxStates = DefaultMaxStates;
 };
 
 // The bytes of a file, or of the standard input for "-"; false after reporting why not.
@@ -111,7 +128,7 @@ bool parseArguments(int argc, char** argv, Options& o) {
             continue;
         }
         const char** value = a == "-o" ? &o.output : a == "--from" ? &o.from : a == "--dot" ? &o.dot
-                           : a == "--png" ? &o.png : a == "--net" ? &o.prefix : nullptr;
+                           : a == "--png" ? &o.png : a == "--net" ? &o.prefix : a == "--sort" ? &o.sort : nullptr;
         if (options && value) {
             if (i + 1 == argc) {
                 reportError("option %s needs a value", a.c_str());
@@ -127,6 +144,26 @@ bool parseArguments(int argc, char** argv, Options& o) {
                 reportError("%s", problem.c_str());
                 return false;
             }
+        } else if (options && a == "--effects") {
+            o.effects = true;
+        } else if (options && a == "--format") {
+            std::string f = i + 1 < argc ? argv[i + 1] : "";
+            if (f != "table" && f != "csv") {
+                reportError("option --format needs table or csv");
+                return false;
+            }
+            o.csv = f == "csv";
+            i++;
+        } else if (options && a == "--max-states") {
+            char* end = nullptr;
+            unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
+            if (!end || *end || n < 1 || n > MaxStatesLimit || argv[i + 1][0] == '-') {
+                reportError("option --max-states needs a number of states from 1 to %llu", MaxStatesLimit);
+                return false;
+            }
+            o.maxStates = n;
+            i++;
+        
         } else if (options && a.size() > 1 && a[0] == '-') {
             reportError("unknown option %s", a.c_str());
             return false;
@@ -176,7 +213,7 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
 
 // Checks the net reduced by the given reductions; prints one line; true when it passes.
 bool checkOne(const std::string& label, const std::string& text, const StgNet& original,
-              const std::vector<AppliedReduction>& reductions, size_t maxEvents) {
+              const OriginalStates& states, const std::vector<AppliedReduction>& reductions, size_t maxEvents) {
     std::vector<std::string> places;
     StgNet reduced;
     std::vector<Diagnostic> messages;
@@ -185,9 +222,53 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
         return false;
     }
     std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
-    CheckOutcome outcome = checkReducedNet(original, reduced, delayed, maxEvents);
+    CheckOutcome outcome = checkReducedNet(original, states, reduced, delayed, maxEvents);
     std::fprintf(stderr, "%s: %s\n", label.c_str(), describeOutcome(reduced, delayed, outcome).c_str());
     return outcome.passed();
+}
+
+// One row per reduction: states, codes in conflict and concurrent pairs before and after, and the check.
+int printEffects(const Options& o, const std::string& text, const StgNet& net,
+                 const std::vector<AppliedReduction>& reductions) {
+    std::vector<EffectsRow> rows;
+    if (o.sort && !sortRows(rows, o.sort)) {
+        reportError("option --sort needs states, conflicts or concurrency");
+        return 2;
+    }
+    OriginalStates states = exploreOriginal(net, o.maxStates);
+    if (states.exploration != Exploration::Complete) {
+        reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
+                                                              : "%s: the state graph has more than %llu states "
+                                                                "(--max-states)",
+                    o.path, static_cast<unsigned long long>(o.maxStates));
+        return 2;
+    }
+    Signals signals = signalsOf(net);
+    StateCodes codes;
+    std::string signal;
+    if (!stateCodes(states.states.graph, signals, codes, signal)) {
+        reportError("%s: the net is not consistent: no initial value of %s fits every transition of it", o.path,
+                    signal.c_str());
+        return 2;
+    }
+    NetEffects before = effectsOf(states.states, codes, signals);
+    for (const AppliedReduction& r : reductions) {
+        std::vector<std::string> places;
+        StgNet reduced;
+        std::vector<Diagnostic> messages;
+        parseGText(rewriteGText(text, net, {r}, places), "reduced", reduced, messages);
+        EffectsRow row;
+        row.reduction = r.text;
+        row.before = before;
+        ReducedStates after;
+        row.afterKnown = exploreReduced(net, states.states, reduced, o.maxStates, after) == Exploration::Complete;
+        if (row.afterKnown) row.after = effectsOf(after, codes, signals);
+        CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
+        row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+        rows.push_back(row);
+    }
+    if (o.sort) sortRows(rows, o.sort);
+    return writeOutput(o.output, effectsTable(rows, o.csv)) ? 0 : 2;
 }
 
 }  // namespace
@@ -244,16 +325,18 @@ int main(int argc, char** argv) {
     }
     if (ErrorLevel >= 2) return 2;
 
+    if (o.effects) return printEffects(o, text, net, reductions);
     std::vector<std::string> places;
     std::string reducedText = rewriteGText(text, net, reductions, places);
     bool passed = true;
     if (o.check) {
+        OriginalStates states = exploreOriginal(net, o.maxStates);
         if (reductions.size() > 1)
             for (const AppliedReduction& r : reductions)
-                passed = checkOne(r.text, text, net, {r}, o.maxEvents) && passed;
+                passed = checkOne(r.text, text, net, states, {r}, o.maxEvents) && passed;
         std::string all = reductions.size() > 1 ? "all " + std::to_string(reductions.size()) + " reductions"
                                                 : reductions[0].text;
-        passed = checkOne(all, text, net, reductions, o.maxEvents) && passed;
+        passed = checkOne(all, text, net, states, reductions, o.maxEvents) && passed;
         if (ErrorLevel >= 2) return 2;
     }
     if (!writeOutput(o.output, reducedText)) return 2;

@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <random>
+
+#include "PrefixChecks.h"
+#include "PrefixFixture.h"
+#include "apply/Effects.h"
+#include "apply/EffectsTable.h"
+#include "apply/GRewrite.h"
+
+namespace {
+
+TEST(SignalCodes, InitialValuesFollowFromTheFirstEdgesAndAnInconsistentSignalIsNamed) {
+    const struct {
+        const char* text;
+        const char* inconsistent;  // "" for a consistent net
+        uint64_t initial;          // the code of the initial state, bit per signal in order of appearance
+    } cases[] = {
+        {".outputs a b\n.graph\na+ b+\nb+ a-\na- b-\nb- a+\n.marking {<b-,a+>}\n.end\n", "", 0},
+        // b starts high: its first edge is a fall.
+        {".outputs a b\n.graph\na+ b-\nb- a-\na- b+\nb+ a+\n.marking {<b+,a+>}\n.end\n", "", 2},
+        // a rises twice in a row.
+        {".outputs a b\n.graph\na+ b+\nb+ a+/2\na+/2 b-\nb- a+\n.marking {<b-,a+>}\n.end\n", "a", 0},
+        // Two ways to the same marking, one through b+ and one not.
+        {".outputs a b\n.graph\np0 a+ b+\na+ p1\nb+ p1\np1 a-\na- p0\n.marking {p0}\n.end\n", "a", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        StgNet net = netOf(c.text);
+        NetStates states;
+        ASSERT_EQ(exploreNet(net, 100, states), Exploration::Complete);
+        StateCodes codes;
+        std::string signal;
+        bool consistent = stateCodes(states.graph, signalsOf(net), codes, signal);
+        EXPECT_EQ(consistent, *c.inconsistent == 0);
+        if (consistent) EXPECT_EQ(codes.of(0)[0], c.initial);
+        else EXPECT_EQ(signal, c.inconsistent);
+    }
+}
+
+TEST(EffectsTable, AlignsFiguresAndQuotesReductionsInCsv) {
+    EffectsRow a{"{i.a+,O.b-} --> O.c+", {12, 3, 40}, {10, 1, 37}, true, "passes"};
+    EffectsRow b{"i.a+ -1-> O.c+", {12, 3, 40}, {}, false, "fails"};
+    EXPECT_EQ(effectsTable({a, b}, false),
+              "reduction             states  after  conflict codes  after  concurrent pairs  removed  check\n"
+              "{i.a+,O.b-} --> O.c+      12     10               3      1                40        3  passes\n"
+              "i.a+ -1-> O.c+            12      -               3      -                40        -  fails\n");
+    EXPECT_EQ(effectsTable({a, b}, true),
+              "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
+              "concurrent_pairs_removed,check\n"
+              "\"{i.a+,O.b-} --> O.c+\",12,10,3,1,40,3,passes\n"
+              "i.a+ -1-> O.c+,12,,3,,40,,fails\n");
+}
+
+TEST(EffectsTable, SortsStablyWithRowsWithoutFiguresLast) {
+    auto row = [](const char* name, uint32_t states, uint32_t conflicts, uint64_t pairs, bool known) {
+        return EffectsRow{name, {20, 6, 50}, {states, conflicts, pairs}, known, "passes"};
+    };
+    const std::vector<EffectsRow> rows{row("a", 15, 2, 45, true), row("b", 0, 0, 0, false),
+                                       row("c", 12, 4, 48, true), row("d", 15, 1, 40, true)};
+    const std::pair<const char*, const char*> cases[] = {
+        {"states", "cadb"}, {"conflicts", "dacb"}, {"concurrency", "cadb"}};
+    for (const auto& c : cases) {
+        std::vector<EffectsRow> sorted = rows;
+        ASSERT_TRUE(sortRows(sorted, c.first));
+        std::string order;
+        for (const EffectsRow& r : sorted) order += r.reduction;
+        EXPECT_EQ(order, c.second) << c.first;
+    }
+    std::vector<EffectsRow> sorted = rows;
+    EXPECT_FALSE(sortRows(sorted, "size"));
+}
+
+// Two or three cycles, each holding one token and made of the rise and fall
+// of its own signals in turn (x+ x- y+ y- ...), some with a second instance
+// beside a transition (a choice between equal edges), and places from a
+// transition of one cycle to one of another. A signal is high exactly when
+// the token is on the place after its rise: the reference codes come from
+// the marking, not from the inference.
+struct CyclicStg {
+    StgNet net;
+    std::vector<std::pair<uint32_t, uint32_t>> highPlace;  // per signal: the place that makes it high
+    std::vector<bool> input;                                 // per signal
+};
+
+CyclicStg randomCyclicStg(const std::function<uint32_t(uint32_t)>& next) {
+    CyclicStg g;
+    StgNet& net = g.net;
+    uint32_t signal = 0;
+    for (uint32_t c = 0, cycles = 2 + next(2); c < cycles; c++) {
+        uint32_t first = static_cast<uint32_t>(net.places.size()), length = 2 * (1 + next(3));
+        for (uint32_t i = 0; i < length; i++) net.places.push_back("p" + std::to_string(first + i));
+        for (uint32_t i = 0; i < length; i++) {
+            uint32_t x = signal + i / 2;
+            if (i % 2 == 0) {
+                g.highPlace.push_back({first + i + 1, x});
+                g.input.push_back(next(3) == 0);
+            }
+            std::string label = std::string(g.input[x] ? "i." : "O.") + "s" + std::to_string(x) + (i % 2 ? "-" : "+");
+            for (uint32_t k = 0, copies = next(4) == 0 ? 2 : 1; k < copies; k++) {
+                net.transitions.push_back(label + (copies > 1 ? "/" + std::to_string(k + 1) : ""));
+                net.preset.push_back({first + i});
+                net.postset.push_back({first + (i + 1) % length});
+            }
+        }
+        signal += length / 2;
+        net.initialMarking.push_back(first + next(length));
+    }
+    for (uint32_t k = next(3); k > 0; k--) {
+        uint32_t from = next(static_cast<uint32_t>(net.transitions.size())),
+                 to = next(static_cast<uint32_t>(net.transitions.size()));
+        uint32_t p = static_cast<uint32_t>(net.places.size());
+        net.places.push_back("q" + std::to_string(p));
+        net.postset[from].push_back(p);
+        net.preset[to].push_back(p);
+        if (next(2)) net.initialMarking.push_back(p);
+    }
+    std::sort(net.initialMarking.begin(), net.initialMarking.end());
+    return g;
+}
+
+bool fires(const StgNet& net, uint32_t t, const Marking& m, Marking& next) {
+    for (uint32_t p : net.preset[t])
+        if (!std::binary_search(m.begin(), m.end(), p)) return false;
+    std::set<uint32_t> s(m.begin(), m.end());
+    for (uint32_t p : net.preset[t]) s.erase(p);
+    s.insert(net.postset[t].begin(), net.postset[t].end());
+    next.assign(s.begin(), s.end());
+    return true;
+}
+
+// The figures straight from the markings.
+NetEffects reference(const CyclicStg& g, const StgNet& net) {
+    std::set<Marking> seen{net.initialMarking};
+    std::deque<Marking> work{net.initialMarking};
+    std::map<std::vector<bool>, std::set<std::set<uint32_t>>> enabledByCode;
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    while (!work.empty()) {
+        Marking m = work.front(), after, both;
+        work.pop_front();
+        std::vector<bool> code;
+        for (const auto& h : g.highPlace) code.push_back(std::binary_search(m.begin(), m.end(), h.first));
+        std::set<uint32_t> enabled;
+        for (uint32_t t = 0; t < net.transitions.size(); t++) {
+            if (!fires(net, t, m, after)) continue;
+            std::string label = net.transitions[t];
+            uint32_t x = static_cast<uint32_t>(std::stoul(label.substr(3)));
+            if (!g.input[x]) enabled.insert(x);
+            if (seen.insert(after).second) work.push_back(after);
+            for (uint32_t u = t + 1; u < net.transitions.size(); u++) {
+                Marking other;
+                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
+                    pairs.insert({t, u});
+            }
+        }
+        enabledByCode[code].insert(enabled);
+    }
+    NetEffects f;
+    f.states = static_cast<uint32_t>(seen.size());
+    for (const auto& c : enabledByCode) f.conflictCodes += c.second.size() > 1;
+    f.concurrentPairs = pairs.size();
+    return f;
+}
+
+void expectSame(const NetEffects& seen, const NetEffects& expected) {
+    EXPECT_EQ(seen.states, expected.states);
+    EXPECT_EQ(seen.conflictCodes, expected.conflictCodes);
+    EXPECT_EQ(seen.concurrentPairs, expected.concurrentPairs);
+}
+
+TEST(Effects, AgreeWithTheMarkingsOfRandomConsistentStgs) {
+    std::mt19937 random(2);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    uint32_t compared = 0, withConflicts = 0, changed = 0;
+    for (int i = 0; compared < 300 && i < 20000; i++) {
+        CyclicStg g = randomCyclicStg(next);
+        if (!exploreStates(g.net).overfilledPlaces.empty()) continue;
+        SCOPED_TRACE("net " + std::to_string(i));
+        NetStates states;
+        ASSERT_EQ(exploreNet(g.net, 100000, states), Exploration::Complete);
+        Signals signals = signalsOf(g.net);
+        StateCodes codes;
+        std::string signal;
+        ASSERT_TRUE(stateCodes(states.graph, signals, codes, signal)) << signal;
+        NetEffects before = effectsOf(states, codes, signals);
+        expectSame(before, reference(g, g.net));
+
+        // One new place from a random set to a random transition.
+        StgNet reduced = g.net;
+        uint32_t place = static_cast<uint32_t>(reduced.places.size());
+        reduced.places.push_back("cr1");
+        uint32_t t = next(static_cast<uint32_t>(reduced.transitions.size()));
+        for (uint32_t s = 0; s < reduced.transitions.size(); s++)
+            if (s != t && next(3) == 0) reduced.postset[s].push_back(place);
+        reduced.preset[t].push_back(place);
+        if (next(2)) reduced.initialMarking.push_back(place);
+        if (!exploreStates(reduced).overfilledPlaces.empty()) continue;
+        ReducedStates after;
+        ASSERT_EQ(exploreReduced(g.net, states, reduced, 100000, after), Exploration::Complete);
+        NetEffects effects = effectsOf(after, codes, signals);
+        expectSame(effects, reference(g, reduced));
+        compared++;
+        withConflicts += before.conflictCodes > 0;
+        changed += effects.conflictCodes != before.conflictCodes;
+    }
+    EXPECT_EQ(compared, 300u);
+    // The sample must hold conflicts, and reductions that change them.
+    EXPECT_GT(withConflicts, 30u);
+    EXPECT_GT(changed, 15u);
+}
+
+// The figures of any consistent net straight from its markings: a code is
+// the parity of each signal's edges on a path from the initial marking (the
+// initial values do not change which codes are shared).
+NetEffects referenceOf(const StgNet& net) {
+    auto signalOf = [&](uint32_t t) {
+        std::string name = net.transitions[t].substr(2);
+        name = name.substr(0, name.find('/'));
+        return net.transitions[t][0] == 'd' ? std::string() : name.substr(0, name.size() - 1);
+    };
+    std::map<Marking, std::set<std::string>> parity{{net.initialMarking, {}}};
+    std::deque<Marking> work{net.initialMarking};
+    std::map<std::set<std::string>, std::set<std::set<std::string>>> enabledByCode;
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    while (!work.empty()) {
+        Marking m = work.front(), after, other, both;
+        work.pop_front();
+        std::set<std::string> enabled;
+        for (uint32_t t = 0; t < net.transitions.size(); t++) {
+            if (!fires(net, t, m, after)) continue;
+            std::string x = signalOf(t);
+            if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
+            std::set<std::string> code = parity[m];
+            if (!x.empty() && !code.erase(x)) code.insert(x);
+            if (parity.emplace(after, code).second) work.push_back(after);
+            for (uint32_t u = t + 1; u < net.transitions.size(); u++)
+                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
+                    pairs.insert({t, u});
+        }
+        enabledByCode[parity[m]].insert(enabled);
+    }
+    NetEffects f;
+    f.states = static_cast<uint32_t>(parity.size());
+    for (const auto& c : enabledByCode) f.conflictCodes += c.second.size() > 1;
+    f.concurrentPairs = pairs.size();
+    return f;
+}
+
+TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
+    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline"}) {
+        SCOPED_TRACE(name);
+        StgNet net = netOf(readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g"));
+        NetStates states;
+        ASSERT_EQ(exploreNet(net, 100000, states), Exploration::Complete);
+        Signals signals = signalsOf(net);
+        StateCodes codes;
+        std::string signal;
+        ASSERT_TRUE(stateCodes(states.graph, signals, codes, signal)) << signal;
+        NetEffects expected = referenceOf(net);
+        expectSame(effectsOf(states, codes, signals), expected);
+        EXPECT_GT(expected.states, 1u);
+        // Every single-transition reduction whose net stays safe.
+        std::string text = readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g");
+        for (uint32_t from = 0; from < net.transitions.size(); from++)
+            for (uint32_t to = 0; to < net.transitions.size(); to++) {
+                if (from == to || net.transitions[to][0] == 'i') continue;
+                AppliedReduction r;
+                r.set = {from};
+                r.delayed = to;
+                r.tokens = (from + to) % 2;
+                std::vector<std::string> places;
+                StgNet reduced = netOf(rewriteGText(text, net, {r}, places));
+                ReducedStates after;
+                if (exploreReduced(net, states, reduced, 100000, after) != Exploration::Complete) continue;
+                SCOPED_TRACE(net.transitions[from] + " to " + net.transitions[to]);
+                expectSame(effectsOf(after, codes, signals), referenceOf(reduced));
+            }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <random>
+
+#include "ApplyTestNets.h"
+#include "PrefixChecks.h"
+#include "apply/GRewrite.h"
+#include "apply/ReducedCheck.h"
+
+namespace {
+
+// The check of one reduced net, as vexil-apply runs it.
+struct Checked {
+    StgNet original, net;
+    std::vector<uint32_t> delayed;
+    CheckOutcome outcome;
+    std::string line;
+};
+
+Checked check(const std::string& text, const std::vector<std::string>& lines, uint64_t maxStates = DefaultMaxStates) {
+    Checked c;
+    c.original = netOf(text);
+    std::vector<AppliedReduction> reductions;
+    for (const std::string& line : lines) {
+        AppliedReduction a;
+        std::string problem;
+        EXPECT_TRUE(parseReduction(line, c.original, a, problem)) << problem;
+        reductions.push_back(a);
+        c.delayed.push_back(a.delayed);
+    }
+    std::vector<std::string> places;
+    c.net = netOf(rewriteGText(text, c.original, reductions, places));
+    c.outcome = checkReducedNet(c.original, exploreOriginal(c.original, maxStates), c.net, c.delayed);
+    c.line = describeOutcome(c.net, c.delayed, c.outcome);
+    return c;
+}
+
+TEST(Starvation, TheDelayedTransitionStarvesWhileAnInputGoesOnForEver) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        // The y branch leaves a- waiting for an x- that cannot come.
+        {{"O.x- --> O.a-"},
+         "safe, no new deadlock, O.a- occurs, O.a- starves after i.d+ i.r+ O.y+ (then i.d- i.d+ for ever) "
+         "(state graph, 20 states)"},
+        // The same for a+; with r+ instead, a+ always gets its token.
+        {{"O.x- --> O.a+"},
+         "safe, no new deadlock, O.a+ occurs, O.a+ starves after i.d+ i.r+ O.y+ (then i.d- i.d+ for ever) "
+         "(state graph, 16 states)"},
+        {{"i.r+ --> O.a+"}, "safe, no new deadlock, O.a+ occurs, never starved (state graph, 14 states)"},
+        // a- waits for whichever branch was taken.
+        {{"i.r+ --> O.a+", "{O.x-,O.y-} --> O.a-"},
+         "safe, no new deadlock, O.a+ occurs, O.a- occurs, never starved (state graph, 14 states)"},
+    };
+    for (const auto& c : cases) {
+        Checked r = check(ChooserText, c.first);
+        EXPECT_EQ(r.line, c.second);
+        EXPECT_EQ(r.outcome.passed(), r.outcome.starved.empty());
+    }
+}
+
+TEST(Starvation, AboveTheStateLimitDeadlocksAreLookedForOnThePrefixAndTheCheckDoesNotPass) {
+    Checked r = check(ChooserText, {"i.r+ --> O.a+"}, 5);
+    EXPECT_FALSE(r.outcome.byStates);
+    EXPECT_FALSE(r.outcome.passed());
+    EXPECT_EQ(r.line, "safe, no new deadlock, O.a+ occurs, starvation not checked (the state graph has more than 5 "
+                      "states; deadlocks on the prefix)");
+    // The original fits, the reduced net does not.
+    Checked x = check(ChooserText, {"O.x- --> O.a-"}, 12);
+    EXPECT_FALSE(x.outcome.byStates);
+    EXPECT_TRUE(x.outcome.deadlockFree);
+}
+
+// The reduced net's own state graph, by markings, with the shortest distance
+// of every marking from the initial one.
+struct Graph {
+    std::map<Marking, std::vector<std::pair<uint32_t, Marking>>> edges;
+    std::map<Marking, uint32_t> distance;
+};
+
+bool fires(const StgNet& net, uint32_t t, const Marking& m, Marking& next) {
+    for (uint32_t p : net.preset[t])
+        if (!std::binary_search(m.begin(), m.end(), p)) return false;
+    std::set<uint32_t> s(m.begin(), m.end());
+    for (uint32_t p : net.preset[t]) s.erase(p);
+    s.insert(net.postset[t].begin(), net.postset[t].end());
+    next.assign(s.begin(), s.end());
+    return true;
+}
+
+Graph graphOf(const StgNet& net) {
+    Graph g;
+    std::deque<Marking> work{net.initialMarking};
+    g.distance[net.initialMarking] = 0;
+    while (!work.empty()) {
+        Marking m = work.front(), next;
+        work.pop_front();
+        g.edges[m];
+        for (uint32_t t = 0; t < net.transitions.size(); t++) {
+            if (!fires(net, t, m, next)) continue;
+            g.edges[m].push_back({t, next});
+            if (g.distance.emplace(next, g.distance[m] + 1).second) work.push_back(next);
+        }
+    }
+    return g;
+}
+
+// The markings from which some path fires t: a fixpoint.
+std::set<Marking> canFire(const Graph& g, uint32_t t) {
+    std::set<Marking> can;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& m : g.edges)
+            for (const auto& e : m.second)
+                if (!can.count(m.first) && (e.first == t || can.count(e.second))) grew = can.insert(m.first).second;
+    }
+    return can;
+}
+
+Marking without(Marking m, uint32_t place) {
+    m.erase(std::remove(m.begin(), m.end(), place), m.end());
+    return m;
+}
+
+// Fires the sequence from m; fails the test when a step is not enabled.
+Marking run(const StgNet& net, Marking m, const std::vector<uint32_t>& sequence) {
+    for (uint32_t t : sequence) {
+        Marking next;
+        EXPECT_TRUE(fires(net, t, m, next)) << net.transitions[t];
+        m = next;
+    }
+    return m;
+}
+
+// Two or three cycles of places, each with one token, so the net is safe and
+// goes on for ever; a few transitions skip ahead (choice) and a few pairs of
+// transitions of different cycles are merged into one (synchronisation).
+StgNet randomCyclicNet(const std::function<uint32_t(uint32_t)>& next) {
+    StgNet net;
+    std::vector<std::pair<uint32_t, uint32_t>> moves;  // from place, to place
+    std::vector<uint32_t> cycleOf;
+    for (uint32_t c = 0, cycles = 2 + next(2); c < cycles; c++) {
+        uint32_t first = static_cast<uint32_t>(net.places.size()), length = 2 + next(3);
+        for (uint32_t i = 0; i < length; i++) {
+            net.places.push_back("p" + std::to_string(net.places.size()));
+            moves.push_back({first + i, first + (i + 1) % length});
+            cycleOf.push_back(c);
+        }
+        if (next(2)) {
+            moves.push_back({first + next(length), first + next(length)});
+            cycleOf.push_back(c);
+        }
+        net.initialMarking.push_back(first + next(length));
+    }
+    std::sort(net.initialMarking.begin(), net.initialMarking.end());
+    std::vector<bool> merged(moves.size(), false);
+    for (uint32_t m = 0; m < moves.size(); m++) {
+        if (merged[m]) continue;
+        std::set<uint32_t> pre{moves[m].first}, post{moves[m].second};
+        uint32_t other = next(static_cast<uint32_t>(moves.size()));
+        if (next(4) == 0 && !merged[other] && cycleOf[other] != cycleOf[m]) {
+            merged[other] = true;
+            pre.insert(moves[other].first);
+            post.insert(moves[other].second);
+        }
+        net.transitions.push_back("O.t" + std::to_string(net.transitions.size()) + "+");
+        net.preset.emplace_back(pre.begin(), pre.end());
+        net.postset.emplace_back(post.begin(), post.end());
+    }
+    return net;
+}
+
+TEST(Starvation, DeadlocksAndStarvationAgreeWithTheStateSpaceWithShortestWitnesses) {
+    std::mt19937 random(19);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    uint32_t compared = 0, starved = 0, deadlocked = 0, dyingStarved = 0;
+    for (int i = 0; compared < 600 && i < 10000; i++) {
+        StgNet original = i % 2 ? randomSmallNet(next) : randomCyclicNet(next);
+        if (!exploreStates(original).overfilledPlaces.empty()) continue;
+        StgNet reduced = original;
+        uint32_t place = static_cast<uint32_t>(reduced.places.size());
+        reduced.places.push_back("cr1");
+        uint32_t t = next(static_cast<uint32_t>(original.transitions.size()));
+        for (uint32_t s = 0; s < original.transitions.size(); s++)
+            if (s != t && next(3) == 0) reduced.postset[s].push_back(place);
+        reduced.preset[t].push_back(place);
+        if (next(2)) reduced.initialMarking.push_back(place);
+        if (!exploreStates(reduced).overfilledPlaces.empty()) continue;
+        SCOPED_TRACE("net " + std::to_string(i));
+        compared++;
+
+        Graph before = graphOf(original), after = graphOf(reduced);
+        std::set<Marking> couldFire = canFire(before, t), canStillFire = canFire(after, t);
+        uint32_t shortestDeadlock = UINT32_MAX, shortestStarving = UINT32_MAX;
+        for (const auto& m : after.edges) {
+            Marking projected = without(m.first, place);
+            if (m.second.empty() && !before.edges.at(projected).empty())
+                shortestDeadlock = std::min(shortestDeadlock, after.distance.at(m.first));
+            if (!canStillFire.count(m.first) && couldFire.count(projected))
+                shortestStarving = std::min(shortestStarving, after.distance.at(m.first));
+        }
+        CheckOutcome o = checkReducedNet(original, exploreOriginal(original, DefaultMaxStates), reduced, {t});
+        ASSERT_TRUE(o.safe);
+        ASSERT_TRUE(o.byStates);
+        EXPECT_EQ(o.stateCount, after.edges.size());
+
+        ASSERT_EQ(o.deadlockFree, shortestDeadlock == UINT32_MAX);
+        if (!o.deadlockFree) {
+            deadlocked++;
+            EXPECT_EQ(o.deadlock.sequence.size(), shortestDeadlock);
+            Marking m = run(reduced, reduced.initialMarking, o.deadlock.sequence);
+            EXPECT_EQ(m, o.deadlock.marking);
+            EXPECT_TRUE(after.edges.at(m).empty());
+        }
+
+        // A transition that never fires is reported as such, not as starved.
+        bool vanished = canStillFire.empty();
+        ASSERT_EQ(o.vanished.size(), vanished ? 1u : 0u);
+        ASSERT_EQ(o.starved.size(), !vanished && shortestStarving != UINT32_MAX ? 1u : 0u);
+        if (o.starved.empty()) continue;
+        starved++;
+        const Starvation& s = o.starved[0];
+        EXPECT_EQ(s.transition, t);
+        EXPECT_EQ(s.sequence.size(), shortestStarving);
+        Marking m = run(reduced, reduced.initialMarking, s.sequence);
+        EXPECT_FALSE(canStillFire.count(m));
+        EXPECT_TRUE(couldFire.count(without(m, place)));
+        m = run(reduced, m, s.lead);
+        if (s.cycle.empty()) {
+            // No cycle can be reached: take away dead ends until nothing is left.
+            dyingStarved++;
+            EXPECT_TRUE(s.lead.empty());
+            std::set<Marking> left{m};
+            for (bool grew = true; grew;) {
+                grew = false;
+                for (const Marking& k : std::set<Marking>(left))
+                    for (const auto& e : after.edges.at(k)) grew = left.insert(e.second).second || grew;
+            }
+            for (bool shrank = true; shrank;) {
+                shrank = false;
+                for (const Marking& k : std::set<Marking>(left)) {
+                    bool hasNext = false;
+                    for (const auto& e : after.edges.at(k)) hasNext = hasNext || left.count(e.second);
+                    if (!hasNext) shrank = left.erase(k) > 0;
+                }
+            }
+            EXPECT_TRUE(left.empty());
+            continue;
+        }
+        // The cycle comes back to where it started and never fires t.
+        EXPECT_EQ(run(reduced, m, s.cycle), m);
+        EXPECT_EQ(std::count(s.lead.begin(), s.lead.end(), t) + std::count(s.cycle.begin(), s.cycle.end(), t), 0);
+    }
+    EXPECT_EQ(compared, 600u);
+    // The sample must show every kind of outcome.
+    EXPECT_GT(deadlocked, 10u);
+    EXPECT_GT(starved, 10u);
+    EXPECT_GT(dyingStarved, 3u);
+    EXPECT_GT(starved - dyingStarved, 10u);
+}
+
+}  // namespace
