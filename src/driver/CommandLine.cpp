@@ -77,6 +77,10 @@ Command parseCommandLine(int argc, char** argv) {
             const char* number = arg[1] == '-' ? arg + 7 : arg + 2;
             if (!readCount(number, command.options.jobs))
                 return invalid(std::string("option ") + arg + " needs a number of threads from 0 to 65535");
+        } else if (!std::strcmp(arg, "--enumerator=sat")) {
+            command.options.enumerator = Enumerator::Sat;
+        } else if (!std::strcmp(arg, "--enumerator=backtrack")) {
+            command.options.enumerator = Enumerator::Backtrack;
         } else {
             return invalid(std::string("unknown option ") + arg);
         }

@@ -125,6 +125,7 @@ int runWithOptions(const RunOptions& options) {
     ReductionSettings settings;
     settings.monitor = &printer;
     settings.jobs = options.jobs;
+    settings.enumerator = options.enumerator;
     findValidReductions(*prefix, dead, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);

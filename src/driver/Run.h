@@ -1,12 +1,15 @@
 #ifndef VEXIL_DRIVER_RUN_H
 #define VEXIL_DRIVER_RUN_H
 
+#include "reduce/ReductionSearch.h"
+
 // What one run does, as read from the command line.
 struct RunOptions {
     const char* path = nullptr;  // the prefix file (or STG) to read
     unsigned jobs = 0;           // threads for the searches and the filter; 0: one per hardware thread
     bool quiet = false;          // no statistics lines on the error stream
     bool progress = false;       // a self-overwriting progress line, when stderr is a terminal
+    Enumerator enumerator = Enumerator::Backtrack;  // --enumerator=sat, for comparisons; not in the usage
 };
 
 // The whole program: command line, loading, search, printing, and the check

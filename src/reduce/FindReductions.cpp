@@ -146,7 +146,9 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     runParallel(delayable.count, threads, [&](uint32_t item, unsigned) {
         uint32_t k = order[item];
         SectionScope scope(sections, k);
-        ReductionSearch search(index, delayable[k], relation, settings.solverNumber);
+        ReductionSearch search(index, delayable[k], relation, settings.solverNumber, settings.enumerator);
+        if (settings.modelsFound)
+            search.onProgress = [&settings, t = delayable[k]](uint64_t models) { settings.modelsFound(t, models); };
         XorTreeWeights weights = search.encode();
         if (settings.monitor) settings.monitor->searchEncoded(delayable[k], weights);
         found[k] = search.enumerate();

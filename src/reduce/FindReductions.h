@@ -25,8 +25,12 @@ public:
 
 struct ReductionSettings {
     unsigned solverNumber = SolverMiniSat;  // vexil's engine; the others serve comparisons
+    Enumerator enumerator = Enumerator::Backtrack;
     unsigned jobs = 1;                    // threads for the searches and the filter; 0: one per hardware thread
     ReductionMonitor* monitor = nullptr;  // not owned; none drops the figures
+    // During a search, from its thread, every so many sets found: the number
+    // so far. None by default.
+    std::function<void(const Transition*, uint64_t)> modelsFound;
 };
 
 // The whole computation: relation, one search per transition that may be

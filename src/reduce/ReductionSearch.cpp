@@ -50,21 +50,28 @@ bool countParities(const CausalIndex& index, const Event* e, const Transition* t
 }
 
 ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
-                                 unsigned solverNumber)
+                                 unsigned solverNumber, Enumerator enumerator)
     : index(index),
       t(t),
       candidates(relation.nodeOf(t)->neighbours),
+      enumerator(enumerator),
       instance(solverNumber),
       choiceGroup(0),
       tree(instance, 0),  // "CR" is the first variable group after every reset
       marking(LiteralUninitialized) {}
 
-ReductionSearch::~ReductionSearch() = default;
+ReductionSearch::~ReductionSearch() { delete rows; }
+
+const GrowableArray<uint32_t>& ReductionSearch::positionsOf(const LiteralList& list) {
+    positions.clear();
+    for (const Literal& x : list) positions.append(x.index);
+    return positions;
+}
 
 // For each candidate c_i, its sorted neighbour list is walked against the sorted
-// candidates before it: the clauses come for ascending i, then ascending j.
-void ReductionSearch::encodeMutualExclusion() {
-    ClauseGroup g = instance.groupId(FormulaSlot);
+// candidates before it: the pairs come for ascending i, then ascending j.
+template <class Pair>
+static void forNeighbourCandidates(const GrowableArray<ConcurrencyNode*>& candidates, Pair pair) {
     GrowableArray<uint32_t> indices(candidates.count);
     for (const ConcurrencyNode* c : candidates) indices.append(c->index);
     for (uint32_t i = 1; i < candidates.count; i++) {
@@ -73,9 +80,14 @@ void ReductionSearch::encodeMutualExclusion() {
         for (uint32_t k = 0; k < near.count && j < i; k++) {
             uint32_t index = near[k]->index;
             while (j < i && indices[j] < index) j++;
-            if (j < i && indices[j] == index) instance.addBinary(~choice(j), ~choice(i), g);
+            if (j < i && indices[j] == index) pair(j, i);
         }
     }
+}
+
+void ReductionSearch::encodeMutualExclusion() {
+    ClauseGroup g = instance.groupId(FormulaSlot);
+    forNeighbourCandidates(candidates, [&](uint32_t j, uint32_t i) { instance.addBinary(~choice(j), ~choice(i), g); });
     LiteralList some(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) some.append(choice(i));
     instance.addClause(some, g);  // the empty clause when there is no candidate
@@ -131,6 +143,7 @@ void ReductionSearch::encodeSetEvents(bool clauses) {
     for (uint32_t i = 0; i < candidates.count; i++) {
         for (const Event* e : index.eventsOf(candidates[i]->index)) {
             Literal p = parityOfLocalConfiguration(e, pi);
+            if (rows) rows->addMemberRow(i, positionsOf(odd), !pi);
             if (!clauses) continue;
             Literal y = instance.xor2(marking, p, g);
             instance.addBinary(~choice(i), y, g);
@@ -143,6 +156,7 @@ void ReductionSearch::encodeEventsOfT(bool clauses) {
     bool pi;
     for (const Event* e : index.eventsOf(t)) {
         Literal p = parityOfLocalConfiguration(e, pi);
+        if (rows) rows->addStandingRow(positionsOf(odd), !pi);
         if (clauses) instance.addUnit(p, g);
     }
 }
@@ -154,25 +168,24 @@ void ReductionSearch::encodeCutOffs(bool clauses) {
     LiteralList both;
     for (const Event* e : cutOffs) {
         // Q and Q' are only counted: the tree gets their concatenation alone.
+        // A side is negated when it reads ~a rather than a.
         both.clear();
-        Literal left = marking;
-        if (e->transition == t) {
-            left = ~marking;
-        } else {
-            if (countParities(index, e, t, candidates, choiceGroup, odd)) left = ~marking;
+        bool left = true;
+        if (e->transition != t) {
+            left = countParities(index, e, t, candidates, choiceGroup, odd);
             both.appendAll(odd);
         }
-        Literal right = marking;
+        bool right = false;  // the initial configuration: Q is empty and pi false
         const Event* correspondent = e->cutOff.correspondent;
         if (e->cutOff.kind == CutOffState::CorrespondentEvent && correspondent->transition == t) {
-            right = ~marking;
+            right = true;
         } else if (e->cutOff.kind == CutOffState::CorrespondentEvent) {
-            if (countParities(index, correspondent, t, candidates, choiceGroup, odd)) right = ~marking;
+            right = countParities(index, correspondent, t, candidates, choiceGroup, odd);
             both.appendAll(odd);
         }
-        // The initial configuration: Q is empty and pi false.
         Literal x = tree.xorLiteral(both);
-        if (left == ~right) x = ~x;
+        if (left != right) x = ~x;
+        if (rows) rows->addStandingRow(positionsOf(both), left != right);
         if (clauses) instance.addUnit(~x, g);
     }
 }
@@ -240,6 +253,13 @@ XorTreeWeights ReductionSearch::encode() {
         encodeCutOffs(false);
         return tree.measureOnly();
     }
+    if (enumerator == Enumerator::Backtrack) {
+        setUpBacktracking();
+        encodeSetEvents(false);
+        encodeEventsOfT(false);
+        encodeCutOffs(false);
+        return tree.measureOnly();
+    }
     encodeMutualExclusion();
     findOutsideCandidates();
     encodeMarkingLiteral();
@@ -249,8 +269,37 @@ XorTreeWeights ReductionSearch::encode() {
     return tree.emitClauses(instance.groupId(FormulaSlot));
 }
 
+// The rows come from the encoding steps, which register the same parity sets
+// with the tree as the formula would.
+void ReductionSearch::setUpBacktracking() {
+    rows = new MaximalSetEnumerator(candidates.count);
+    forNeighbourCandidates(candidates, [&](uint32_t j, uint32_t i) { rows->addNeighbours(j, i); });
+    findOutsideCandidates();
+    for (uint32_t i = 0; i < candidates.count; i++)
+        if (outside[i]) rows->setOutside(i);
+}
+
+ReductionList* ReductionSearch::enumerateBacktracking() {
+    rows->onProgress = onProgress;
+    rows->run();
+    const FoundSets& sets = rows->found();
+    ReductionList* result = new ReductionList(sets.count());
+    for (uint32_t k = 0; k < sets.count(); k++) {
+        Reduction* record = new Reduction();
+        record->t = t;
+        record->set.reserve(static_cast<uint32_t>(sets.end(k) - sets.begin(k)));
+        for (const uint32_t* p = sets.begin(k); p < sets.end(k); p++) record->set.append(candidates[*p]->transition);
+        markedFlag(*record);
+        result->append(record);
+    }
+    delete rows;
+    rows = nullptr;
+    return result;
+}
+
 ReductionList* ReductionSearch::enumerate() {
     if (decided) return new ReductionList();
+    if (rows) return enumerateBacktracking();
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
     TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(BlockingSlot));
