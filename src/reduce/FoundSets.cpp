@@ -3,9 +3,26 @@
 FoundSets::FoundSets(uint32_t positions) {
     starts.append(0);
     for (uint32_t p = 0; p < positions; p++) {
-        latest.append(None);
-        sizeOf.append(0);
+        holding.append(0);
+        largeLatest.append(None);
+        largeCount.append(0);
     }
+    for (uint32_t k = 0; k < 64; k++) slots.append(Slot{UINT64_MAX, None, 0});
+}
+
+FoundSets::Slot& FoundSets::slotOf(uint64_t key) {
+    uint32_t mask = slots.count - 1;
+    uint32_t at = static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots[at].key != key && slots[at].key != UINT64_MAX) at = (at + 1) & mask;
+    return slots[at];
+}
+
+void FoundSets::growTable() {
+    GrowableArray<Slot> old;
+    old.swap(slots);
+    for (uint32_t k = 0; k < old.count * 2; k++) slots.append(Slot{UINT64_MAX, None, 0});
+    for (const Slot& s : old)
+        if (s.key != UINT64_MAX) slotOf(s.key) = s;
 }
 
 void FoundSets::add(const uint64_t* set, uint32_t words) {
@@ -14,33 +31,66 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
         for (uint64_t w = set[k]; w; w &= w - 1) {
             uint32_t p = k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
             members.append(p);
-            occurrences.append(Occurrence{id, latest[p]});
-            latest[p] = occurrences.count - 1;
-            sizeOf[p]++;
+            holding[p]++;
         }
     starts.append(members.count);
-    uint32_t size = starts[id + 1] - starts[id];
+    uint32_t first = starts[id], size = starts[id + 1] - first;
     if (size > largestSize) largestSize = size;
+    if (size > PairedSize) {
+        for (uint32_t i = first; i < first + size; i++) {
+            uint32_t p = members[i];
+            largeOccurrences.append(Occurrence{id, largeLatest[p]});
+            largeLatest[p] = largeOccurrences.count - 1;
+            largeCount[p]++;
+        }
+        return;
+    }
+    for (uint32_t i = first; i < first + size; i++)
+        for (uint32_t j = i + 1; j < first + size; j++) {
+            if (2 * (usedSlots + 1) > slots.count) growTable();
+            uint64_t key = uint64_t(members[i]) << 32 | members[j];
+            Slot& s = slotOf(key);
+            if (s.key == UINT64_MAX) {
+                s.key = key;
+                usedSlots++;
+            }
+            pairOccurrences.append(Occurrence{id, s.latest});
+            s.latest = pairOccurrences.count - 1;
+            s.count++;
+        }
 }
 
-// A containing set holds every member of the union, so only the sets of the
-// member held by the fewest need a look.
+bool FoundSets::holdsAll(uint32_t set, const uint64_t* a, const uint64_t* b, uint32_t size) const {
+    if (starts[set + 1] - starts[set] < size) return false;
+    uint32_t inside = 0;
+    for (const uint32_t* m = begin(set); m < end(set); m++)
+        if (((a[*m >> 6] | b[*m >> 6]) >> (*m & 63)) & 1) inside++;
+    return inside == size;
+}
+
 bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t words, uint32_t size) {
     if (size > largestSize || size == 0) return false;
+    query.clear();
     uint32_t rarest = None;
-    for (uint32_t k = 0; k < words; k++)
+    for (uint32_t k = 0; k < words && query.count < size; k++)
         for (uint64_t w = a[k] | b[k]; w; w &= w - 1) {
             uint32_t p = k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
-            if (sizeOf[p] == 0) return false;
-            if (rarest == None || sizeOf[p] < sizeOf[rarest]) rarest = p;
+            if (holding[p] == 0) return false;
+            if (rarest == None || largeCount[p] < largeCount[rarest]) rarest = p;
+            query.append(p);
         }
-    for (uint32_t o = latest[rarest]; o != None; o = occurrences[o].next) {
-        uint32_t s = occurrences[o].set;
-        if (starts[s + 1] - starts[s] < size) continue;
-        uint32_t inside = 0;
-        for (const uint32_t* m = begin(s); m < end(s); m++)
-            if (((a[*m >> 6] | b[*m >> 6]) >> (*m & 63)) & 1) inside++;
-        if (inside == size) return true;
-    }
+    if (size == 1) return true;
+    for (uint32_t o = largeLatest[rarest]; o != None; o = largeOccurrences[o].next)
+        if (holdsAll(largeOccurrences[o].set, a, b, size)) return true;
+    if (size > PairedSize) return false;
+    const Slot* best = nullptr;
+    for (uint32_t i = 0; i < query.count; i++)
+        for (uint32_t j = i + 1; j < query.count; j++) {
+            const Slot& s = slotOf(uint64_t(query[i]) << 32 | query[j]);
+            if (s.key == UINT64_MAX) return false;
+            if (!best || s.count < best->count) best = &s;
+        }
+    for (uint32_t o = best->latest; o != None; o = pairOccurrences[o].next)
+        if (holdsAll(pairOccurrences[o].set, a, b, size)) return true;
     return false;
 }

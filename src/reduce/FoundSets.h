@@ -6,17 +6,21 @@
 #include "util/GrowableArray.h"
 
 // Sets of positions 0..n-1 found so far, each a sorted run of one flat array,
-// with an index by member for the question whether a given set lies inside
-// one of them.
+// with an index for the question whether a given set lies inside one of them.
+// A small set is listed under each pair of its members, a large one under
+// each member: a containing set holds every pair of the given set, so only
+// the list of its rarest pair (and of its rarest member) needs a look.
 class FoundSets {
 public:
+    // Sets with at most this many members are listed under their pairs.
+    static constexpr uint32_t PairedSize = 12;
+
     explicit FoundSets(uint32_t positions);
 
     uint32_t count() const { return starts.count - 1; }
-    uint32_t largest() const { return largestSize; }
     const uint32_t* begin(uint32_t k) const { return members.data + starts[k]; }
     const uint32_t* end(uint32_t k) const { return members.data + starts[k + 1]; }
-    // members: the set bits of the word array, in ascending order.
+    // The members: the set bits of the word array.
     void add(const uint64_t* set, uint32_t words);
     // Whether some found set contains the union of the bit sets a and b, which
     // together hold size members.
@@ -26,14 +30,28 @@ private:
     static constexpr uint32_t None = UINT32_MAX;
     struct Occurrence {
         uint32_t set;
-        uint32_t next;  // the previous occurrence of the same member, or None
+        uint32_t next;  // the previous occurrence under the same key, or None
+    };
+    struct Slot {
+        uint64_t key;  // pair (a << 32 | b), a < b; UINT64_MAX when empty
+        uint32_t latest, count;
     };
     GrowableArray<uint32_t> members;
     GrowableArray<uint32_t> starts;  // count() + 1 entries
-    GrowableArray<Occurrence> occurrences;
-    GrowableArray<uint32_t> latest;  // by member: its last occurrence, or None
-    GrowableArray<uint32_t> sizeOf;  // by member: the number of found sets holding it
+    GrowableArray<uint32_t> holding;  // by position: the number of found sets that hold it
     uint32_t largestSize = 0;
+    // Pairs of the small sets, in an open-addressing table.
+    GrowableArray<Occurrence> pairOccurrences;
+    GrowableArray<Slot> slots;
+    uint32_t usedSlots = 0;
+    // Members of the large sets.
+    GrowableArray<Occurrence> largeOccurrences;
+    GrowableArray<uint32_t> largeLatest, largeCount;  // by position
+    GrowableArray<uint32_t> query;  // scratch: the members asked about
+
+    Slot& slotOf(uint64_t key);
+    void growTable();
+    bool holdsAll(uint32_t set, const uint64_t* a, const uint64_t* b, uint32_t size) const;
 };
 
 #endif

@@ -2,38 +2,55 @@
 
 #include <cassert>
 
-MaximalSetEnumerator::MaximalSetEnumerator(uint32_t positions)
-    : n(positions), words((positions + 63) / 64), parity(positions), sets(positions) {
+MaximalSetEnumerator::MaximalSetEnumerator(const GrowableArray<uint32_t>& order)
+    : n(order.count), words((order.count + 63) / 64), order(order), parity(order.count), sets(order.count) {
+    stepOf.reserve(n);
+    stepOf.count = n;
+    for (uint32_t k = 0; k < n; k++) stepOf[order[k]] = k;
     for (uint32_t p = 0; p < n; p++) outside.append(0);
     for (uint32_t k = 0; k < words; k++) {
         chosen.append(0);
         possible.append(0);
     }
-    memberRowStart.append(0);
 }
 
 void MaximalSetEnumerator::addNeighbours(uint32_t i, uint32_t j) {
-    assert(i < j && j < n);
-    edges.append(uint64_t(i) << 32 | j);
+    uint32_t a = stepOf[i], b = stepOf[j];
+    assert(a != b);
+    edges.append(a < b ? uint64_t(a) << 32 | b : uint64_t(b) << 32 | a);
 }
 
-void MaximalSetEnumerator::setOutside(uint32_t i) { outside[i] = 1; }
+void MaximalSetEnumerator::setOutside(uint32_t i) { outside[stepOf[i]] = 1; }
 
 void MaximalSetEnumerator::addStandingRow(const GrowableArray<uint32_t>& positions, bool rhs) {
     standing.append(Row{rowPositions.count, rowPositions.count + positions.count, rhs});
-    rowPositions.appendAll(positions);
+    for (uint32_t p : positions) rowPositions.append(stepOf[p]);
 }
 
 void MaximalSetEnumerator::addMemberRow(uint32_t i, const GrowableArray<uint32_t>& positions, bool rhs) {
-    assert(i < n && memberRowStart.count <= i + 1);
-    while (memberRowStart.count <= i) memberRowStart.append(memberRows.count);
-    memberRows.append(Row{rowPositions.count, rowPositions.count + positions.count, rhs});
-    rowPositions.appendAll(positions);
+    memberEdges.append(uint64_t(stepOf[i]) << 32 | unsortedMemberRows.count);
+    unsortedMemberRows.append(Row{rowPositions.count, rowPositions.count + positions.count, rhs});
+    for (uint32_t p : positions) rowPositions.append(stepOf[p]);
 }
 
-// The neighbour pairs become, by position, the list of its later neighbours.
+void MaximalSetEnumerator::set(uint32_t k, GrowableArray<uint32_t>& out) const {
+    out.clear();
+    for (const uint32_t* s = sets.begin(k); s < sets.end(k); s++) out.append(order[*s]);
+    out.sort(compareUnsigned);
+}
+
+// The neighbour pairs become, by step, the list of its later neighbours; the
+// member rows are grouped by step.
 void MaximalSetEnumerator::finishSetUp() {
-    while (memberRowStart.count <= n) memberRowStart.append(memberRows.count);
+    for (uint32_t p = 0; p <= n; p++) memberRowStart.append(0);
+    for (uint64_t e : memberEdges) memberRowStart[uint32_t(e >> 32) + 1]++;
+    for (uint32_t p = 0; p < n; p++) memberRowStart[p + 1] += memberRowStart[p];
+    memberRows.reserve(unsortedMemberRows.count);
+    memberRows.count = unsortedMemberRows.count;
+    GrowableArray<uint32_t> at(memberRowStart);
+    for (uint64_t e : memberEdges) memberRows[at[uint32_t(e >> 32)]++] = unsortedMemberRows[uint32_t(e)];
+    memberEdges = GrowableArray<uint64_t>();
+    unsortedMemberRows = GrowableArray<Row>();
     for (uint32_t p = 0; p <= n; p++) neighbourStart.append(0);
     for (uint64_t e : edges) neighbourStart[uint32_t(e >> 32) + 1]++;
     for (uint32_t p = 0; p < n; p++) neighbourStart[p + 1] += neighbourStart[p];
@@ -44,53 +61,60 @@ void MaximalSetEnumerator::finishSetUp() {
     edges = GrowableArray<uint64_t>();
 }
 
-bool MaximalSetEnumerator::addRow(const Row& row, bool rhs, uint32_t decidedEnd) {
+bool MaximalSetEnumerator::addRow(const Row& row, bool rhs) {
     uint64_t* bits = parity.scratch();
     for (uint32_t k = row.begin; k < row.end; k++) bits[rowPositions[k] >> 6] ^= 1ull << (rowPositions[k] & 63);
-    return parity.add(rhs, decidedEnd, chosen.data);
+    return parity.add(rhs, chosen.data, possible.data);
 }
 
-void MaximalSetEnumerator::dropPossible(uint32_t p) {
+// Takes p out of P when it is there; false when the rows then have no solution.
+bool MaximalSetEnumerator::dropPossible(uint32_t p) {
     uint64_t bit = 1ull << (p & 63);
-    if (!(possible[p >> 6] & bit)) return;
+    if (!(possible[p >> 6] & bit)) return true;
     possible[p >> 6] &= ~bit;
     possibleCount--;
     outsidePossible -= outside[p];
     trail.append(p);
+    return parity.fix(p, chosen.data, possible.data);
 }
 
 void MaximalSetEnumerator::undoTo(const Frame& f) {
-    while (trail.count > f.trailMark) {
-        uint32_t p = trail.pop();
-        possible[p >> 6] |= 1ull << (p & 63);
-        possibleCount++;
-        outsidePossible += outside[p];
-    }
-    parity.truncate(f.rowMark);
     uint64_t bit = 1ull << (f.position & 63);
     if (chosen[f.position >> 6] & bit) {
         chosen[f.position >> 6] &= ~bit;
         chosenCount--;
         outsideChosen -= outside[f.position];
     }
+    while (trail.count > f.trailMark) {
+        uint32_t p = trail.pop();
+        possible[p >> 6] |= 1ull << (p & 63);
+        possibleCount++;
+        outsidePossible += outside[p];
+    }
+    parity.undo(f.rowMark);
 }
 
-// Chooses p (already out of P): its later neighbours leave P and its rows join.
-bool MaximalSetEnumerator::include(uint32_t p) {
-    chosen[p >> 6] |= 1ull << (p & 63);
-    chosenCount++;
-    outsideChosen += outside[p];
-    for (uint32_t k = neighbourStart[p]; k < neighbourStart[p + 1]; k++) dropPossible(neighbourList[k]);
+// p, in P, is chosen or not. A chosen p takes its later neighbours out of P
+// and brings its rows.
+bool MaximalSetEnumerator::decide(uint32_t p, bool in) {
+    if (in) {
+        chosen[p >> 6] |= 1ull << (p & 63);
+        chosenCount++;
+        outsideChosen += outside[p];
+    }
+    if (!dropPossible(p)) return false;
+    if (!in) return true;
+    for (uint32_t k = neighbourStart[p]; k < neighbourStart[p + 1]; k++)
+        if (!dropPossible(neighbourList[k])) return false;
     for (uint32_t r = memberRowStart[p]; r < memberRowStart[p + 1]; r++)
-        if (!addRow(memberRows[r], (memberRows[r].rhs != 0) != marked, p + 1)) return false;
+        if (!addRow(memberRows[r], (memberRows[r].rhs != 0) != marked)) return false;
     return true;
 }
 
-// The lowest position from `from` on that is still possible or forced by a row.
+// The lowest position from `from` on that is still possible.
 uint32_t MaximalSetEnumerator::nextPosition(uint32_t from) const {
-    const uint64_t* pivots = parity.pivots();
     for (uint32_t k = from >> 6; k < words; k++) {
-        uint64_t w = possible[k] | pivots[k];
+        uint64_t w = possible[k];
         if (k == from >> 6) w &= ~uint64_t(0) << (from & 63);
         if (w) return k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
     }
@@ -114,17 +138,7 @@ void MaximalSetEnumerator::enter(uint32_t from) {
         leaf();
         return;
     }
-    bool isPossible = (possible[p >> 6] >> (p & 63)) & 1;
-    uint8_t options = isPossible ? Include | Exclude : Exclude;
-    if (parity.hasPivot(p)) {
-        if (parity.forcedValue(p, chosen.data)) {
-            if (!isPossible) return;
-            options = Include;
-        } else {
-            options = Exclude;
-        }
-    }
-    frames.append(Frame{p, trail.count, parity.size(), options});
+    frames.append(Frame{p, trail.count, parity.mark(), 0});
 }
 
 void MaximalSetEnumerator::searchBranch(bool m) {
@@ -137,31 +151,26 @@ void MaximalSetEnumerator::searchBranch(bool m) {
             possibleCount++;
             outsidePossible += outside[p];
         }
-    enter(0);
+    ParityStack::Mark base = parity.mark();
+    bool solvable = true;
+    for (const Row& row : standing) solvable = solvable && addRow(row, row.rhs != 0);
+    if (solvable) enter(0);
     while (frames.count) {
         Frame f = frames.last();
         undoTo(f);
-        if (f.options & Include) {
-            frames.last().options &= ~Include;
-            dropPossible(f.position);
-            if (include(f.position)) enter(f.position + 1);
-        } else if (f.options & Exclude) {
-            frames.last().options &= ~Exclude;
-            dropPossible(f.position);
-            enter(f.position + 1);
-        } else {
+        if (f.tried == 2) {
             frames.pop();
+            continue;
         }
+        frames.last().tried++;
+        if (decide(f.position, f.tried == 0)) enter(f.position + 1);
     }
+    parity.undo(base);
     trail.clear();
 }
 
 void MaximalSetEnumerator::run() {
     finishSetUp();
-    for (const Row& row : standing)
-        if (!addRow(row, row.rhs != 0, 0)) return;
-    uint32_t base = parity.size();
     searchBranch(false);
-    parity.truncate(base);
     searchBranch(true);
 }

@@ -17,29 +17,31 @@
 // first with m = 0 (some outside member), then with m = 1 (none). A superset
 // is met before its subsets, and no set of the second branch contains one of
 // the first, so a feasible leaf is maximal exactly when no set found before
-// contains it. Parity rows live in a ParityStack, where a row whose pivot is
-// the next position forces it; a node whose chosen and still possible
-// positions lie inside a found set is cut.
+// contains it. The rows live in a ParityStack over the still possible
+// positions, so a node whose rows have no solution there is cut at once; so
+// is a node whose chosen and still possible positions lie inside a found set.
 class MaximalSetEnumerator {
 public:
-    explicit MaximalSetEnumerator(uint32_t positions);
+    // order: the positions in the order the search decides them.
+    MaximalSetEnumerator(const GrowableArray<uint32_t>& order);
 
-    // Set up, before run: i < j.
+    // Set up, before run.
     void addNeighbours(uint32_t i, uint32_t j);
     void setOutside(uint32_t i);
     // The row: the sum of the listed positions (pairs cancel) equals rhs.
     void addStandingRow(const GrowableArray<uint32_t>& positions, bool rhs);
-    // A row that holds when i is chosen, with rhs the value for m = 0; i does
-    // not decrease from one call to the next.
+    // A row that holds when i is chosen, with rhs the value for m = 0.
     void addMemberRow(uint32_t i, const GrowableArray<uint32_t>& positions, bool rhs);
 
     // Called with the number of sets found so far every ReportInterval sets.
     static constexpr uint64_t ReportInterval = 4096;
     std::function<void(uint64_t)> onProgress;
 
-    // Enumerates; the sets found are in found().
+    // Enumerates; the sets found are then read with setCount and set.
     void run();
-    const FoundSets& found() const { return sets; }
+    uint32_t setCount() const { return sets.count(); }
+    // Set k in ascending positions.
+    void set(uint32_t k, GrowableArray<uint32_t>& out) const;
 
 private:
     struct Row {
@@ -49,18 +51,21 @@ private:
     struct Frame {
         uint32_t position;
         uint32_t trailMark;
-        uint32_t rowMark;
-        uint8_t options;  // Include and Exclude still to try
+        ParityStack::Mark rowMark;
+        uint8_t tried;  // 0, 1 after the include branch, 2 after both
     };
-    enum : uint8_t { Include = 1, Exclude = 2 };
 
+    // The search works on steps: step k decides position order[k].
     uint32_t n, words;
-    // Set up.
+    GrowableArray<uint32_t> order, stepOf;
+    // Set up, in steps.
     GrowableArray<uint64_t> edges;  // (i << 32 | j), i < j, until run
-    GrowableArray<uint32_t> neighbourStart, neighbourList;  // later neighbours by position
+    GrowableArray<uint64_t> memberEdges;  // (step << 32 | row), until run
+    GrowableArray<uint32_t> neighbourStart, neighbourList;  // later neighbours by step
     GrowableArray<uint8_t> outside;
     GrowableArray<uint32_t> rowPositions;
     GrowableArray<Row> standing, memberRows;
+    GrowableArray<Row> unsortedMemberRows;
     GrowableArray<uint32_t> memberRowStart;  // n + 1 entries once set up, into memberRows
     // Search state.
     ParityStack parity;
@@ -72,10 +77,10 @@ private:
     GrowableArray<Frame> frames;
 
     void finishSetUp();
-    bool addRow(const Row& row, bool rhs, uint32_t decidedEnd);
-    void dropPossible(uint32_t p);
+    bool addRow(const Row& row, bool rhs);
+    bool dropPossible(uint32_t p);
     void undoTo(const Frame& f);
-    bool include(uint32_t p);
+    bool decide(uint32_t p, bool in);
     void enter(uint32_t from);
     uint32_t nextPosition(uint32_t from) const;
     void leaf();

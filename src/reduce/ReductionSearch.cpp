@@ -272,7 +272,16 @@ XorTreeWeights ReductionSearch::encode() {
 // The rows come from the encoding steps, which register the same parity sets
 // with the tree as the formula would.
 void ReductionSearch::setUpBacktracking() {
-    rows = new MaximalSetEnumerator(candidates.count);
+    // Candidates in the order of their first events, so that a candidate's
+    // rows, which read the candidates of its events' pasts, meet decided ones.
+    GrowableArray<uint32_t> order(candidates.count);
+    for (uint32_t i = 0; i < candidates.count; i++) order.append(i);
+    auto first = [&](uint32_t i) { return index.eventsOf(candidates[i]->index)[0]->number; };
+    order.sort([&](uint32_t a, uint32_t b) {
+        uint32_t x = first(a), y = first(b);
+        return x != y ? (x < y ? -1 : 1) : (a < b ? -1 : (a > b ? 1 : 0));
+    });
+    rows = new MaximalSetEnumerator(order);
     forNeighbourCandidates(candidates, [&](uint32_t j, uint32_t i) { rows->addNeighbours(j, i); });
     findOutsideCandidates();
     for (uint32_t i = 0; i < candidates.count; i++)
@@ -282,13 +291,13 @@ void ReductionSearch::setUpBacktracking() {
 ReductionList* ReductionSearch::enumerateBacktracking() {
     rows->onProgress = onProgress;
     rows->run();
-    const FoundSets& sets = rows->found();
-    ReductionList* result = new ReductionList(sets.count());
-    for (uint32_t k = 0; k < sets.count(); k++) {
+    ReductionList* result = new ReductionList(rows->setCount());
+    for (uint32_t k = 0; k < rows->setCount(); k++) {
+        rows->set(k, positions);
         Reduction* record = new Reduction();
         record->t = t;
-        record->set.reserve(static_cast<uint32_t>(sets.end(k) - sets.begin(k)));
-        for (const uint32_t* p = sets.begin(k); p < sets.end(k); p++) record->set.append(candidates[*p]->transition);
+        record->set.reserve(positions.count);
+        for (uint32_t p : positions) record->set.append(candidates[p]->transition);
         markedFlag(*record);
         result->append(record);
     }
