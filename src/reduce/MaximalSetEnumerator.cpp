@@ -121,9 +121,9 @@ uint32_t MaximalSetEnumerator::nextPosition(uint32_t from) const {
     return n;
 }
 
+// Feasible, and no set found before contains it (enter asked): maximal.
 void MaximalSetEnumerator::leaf() {
     if (marked ? chosenCount == 0 : outsideChosen == 0) return;
-    if (sets.containsUnion(chosen.data, possible.data, words, chosenCount)) return;
     sets.add(chosen.data, words);
     if (onProgress && sets.count() % ReportInterval == 0) onProgress(sets.count());
 }
