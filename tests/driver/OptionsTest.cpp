@@ -31,6 +31,8 @@ TEST(Options, FormsWithoutOptionsAndPlacesOfOptionsGiveTheSameRun) {
         {Pipeline, "more", "args"}, {Pipeline, "x.mci"},     {"--", Pipeline},       {Pipeline, "--"},
         {Pipeline, "--", "-q"},     {"-j", "2", Pipeline},   {Pipeline, "--jobs", "1"}, {"-j3", Pipeline},
         {"--jobs=0", Pipeline},     {"-j", "1", "--", Pipeline, "-x"},
+        // The SAT enumeration of the maximal sets, kept for comparisons.
+        {"--enumerator=sat", Pipeline}, {Pipeline, "--enumerator=backtrack"},
     };
     for (const std::vector<std::string>& args : same) {
         RunResult r = runProgram(VEXIL_BINARY, args);
@@ -48,6 +50,7 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
     EXPECT_EQ(help.out.rfind("\nvexil - generator of valid concurrency reductions\n", 0), 0u) << help.out;
     for (const char* option : {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--version", "net.g"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.out.find("--enumerator"), std::string::npos) << "a comparison option, not for the usage";
 
     const std::vector<std::vector<std::string>> helps = {{"-h"}, {"--help", Pipeline}, {Pipeline, "-q", "-h"}};
     for (const std::vector<std::string>& args : helps) {
@@ -77,6 +80,8 @@ TEST(Options, UsageErrorsNameTheProblemThenShowTheUsage) {
         {{"-qj2", Pipeline}, "unknown option -qj2"},
         {{"-", Pipeline}, "unknown option -"},
         {{"--help", "--bogus"}, "unknown option --bogus"},
+        {{"--enumerator=minisat", Pipeline}, "unknown option --enumerator=minisat"},
+        {{"--enumerator", "sat", Pipeline}, "unknown option --enumerator"},
         {{Pipeline, "-j"}, "option -j needs a number of threads from 0 to 65535"},
         {{"-j", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
         {{"--jobs", "-1", Pipeline}, "option --jobs needs a number of threads from 0 to 65535"},
