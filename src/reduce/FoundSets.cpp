@@ -45,6 +45,8 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
         }
         return;
     }
+    uint32_t signature = 0;
+    for (uint32_t i = first; i < first + size; i++) signature |= signatureBit(members[i]);
     for (uint32_t i = first; i < first + size; i++)
         for (uint32_t j = i + 1; j < first + size; j++) {
             if (2 * (usedSlots + 1) > slots.count) growTable();
@@ -54,8 +56,14 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
                 s.key = key;
                 usedSlots++;
             }
-            pairOccurrences.append(Occurrence{id, s.latest});
-            s.latest = pairOccurrences.count - 1;
+            if (s.first == None || blocks[s.first].used == 7) {
+                Block b = {};
+                b.next = s.first;
+                s.first = blocks.count;
+                blocks.append(b);
+            }
+            Block& b = blocks[s.first];
+            b.holders[b.used++] = Holder{id, signature};
             s.count++;
         }
 }
@@ -71,13 +79,14 @@ bool FoundSets::holdsAll(uint32_t set, const uint64_t* a, const uint64_t* b, uin
 bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t words, uint32_t size) {
     if (size > largestSize || size == 0) return false;
     query.clear();
-    uint32_t rarest = None;
+    uint32_t rarest = None, signature = 0;
     for (uint32_t k = 0; k < words && query.count < size; k++)
         for (uint64_t w = a[k] | b[k]; w; w &= w - 1) {
             uint32_t p = k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
             if (holding[p] == 0) return false;
             if (rarest == None || largeCount[p] < largeCount[rarest]) rarest = p;
             query.append(p);
+            signature |= signatureBit(p);
         }
     if (size == 1) return true;
     for (uint32_t o = largeLatest[rarest]; o != None; o = largeOccurrences[o].next)
@@ -90,7 +99,11 @@ bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t wor
             if (s.key == UINT64_MAX) return false;
             if (!best || s.count < best->count) best = &s;
         }
-    for (uint32_t o = best->latest; o != None; o = pairOccurrences[o].next)
-        if (holdsAll(pairOccurrences[o].set, a, b, size)) return true;
+    for (uint32_t k = best->first; k != None; k = blocks[k].next) {
+        const Block& block = blocks[k];
+        for (uint32_t i = 0; i < block.used; i++)
+            if ((signature & ~block.holders[i].signature) == 0 && holdsAll(block.holders[i].set, a, b, size))
+                return true;
+    }
     return false;
 }
