@@ -102,6 +102,10 @@ Command parseCommandLine(int argc, char** argv) {
             const char* value = arg[12] == '=' ? arg + 13 : i + 1 < argc ? argv[++i] : nullptr;
             std::string problem;
             if (!readMaxEvents(value, command.options.maxEvents, problem)) return invalid(problem);
+        } else if (!std::strcmp(arg, "--enumerator=sat")) {
+            command.options.enumerator = Enumerator::Sat;
+        } else if (!std::strcmp(arg, "--enumerator=backtrack")) {
+            command.options.enumerator = Enumerator::Backtrack;
         } else {
             return invalid(std::string("unknown option ") + arg);
         }

@@ -141,6 +141,7 @@ int runWithOptions(const RunOptions& options) {
     settings.monitor = &printer;
     settings.jobs = options.jobs;
     if (!options.delays.empty()) settings.delayOnly = &selected;
+    settings.enumerator = options.enumerator;
     findValidReductions(*prefix, dead, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);

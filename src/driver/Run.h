@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <vector>
+#include "reduce/ReductionSearch.h"
 
 // What one run does, as read from the command line.
 struct RunOptions {
@@ -13,6 +14,7 @@ struct RunOptions {
     bool progress = false;       // a self-overwriting progress line, when stderr is a terminal
     size_t maxEvents = 0;        // for an STG, a larger prefix is an error; 0: no limit
     std::vector<const char*> delays;  // labels of the only transitions to search; empty: all
+    Enumerator enumerator = Enumerator::Backtrack;  // --enumerator=sat, for comparisons; not in the usage
 };
 
 // The whole program: command line, loading, search, printing, and the check

@@ -150,7 +150,7 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         Transition* t = delayable[k];
         ReductionMonitor* monitor = settings.monitor;
         if (monitor) monitor->searchStarted(t);
-        ReductionSearch search(index, t, relation, settings.solverNumber);
+        ReductionSearch search(index, t, relation, settings.solverNumber, settings.enumerator);
         XorTreeWeights weights = search.encode();
         if (monitor) monitor->searchEncoded(t, weights);
         ModelProgress progress;

@@ -29,6 +29,7 @@ public:
 
 struct ReductionSettings {
     unsigned solverNumber = SolverMiniSat;  // vexil's engine; the others serve comparisons
+    Enumerator enumerator = Enumerator::Backtrack;
     unsigned jobs = 1;                    // threads for the searches and the filter; 0: one per hardware thread
     ReductionMonitor* monitor = nullptr;  // not owned; none drops the figures
     uint32_t modelReportInterval = 16;    // models between two modelsFound of a search; at least 1

@@ -50,10 +50,11 @@ bool countParities(const CausalIndex& index, const Event* e, const Transition* t
 }
 
 ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
-                                 unsigned solverNumber)
+                                 unsigned solverNumber, Enumerator enumerator)
     : index(index),
       t(t),
       relation(relation),
+      enumerator(enumerator),
       instance(solverNumber),
       choiceGroup(0),
       tree(instance, 0),  // "CR" is the first variable group after every reset
@@ -61,15 +62,36 @@ ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const 
     relation.neighboursOf(t->number - 1, candidates);
 }
 
-ReductionSearch::~ReductionSearch() = default;
+ReductionSearch::~ReductionSearch() { delete rows; }
+
+const GrowableArray<uint32_t>& ReductionSearch::positionsOf(const LiteralList& list) {
+    positions.clear();
+    for (const Literal& x : list) positions.append(x.index);
+    return positions;
+}
+
+// The pairs of neighbouring candidates, for ascending i, then ascending j < i:
+// each candidate's neighbour row is walked against the sorted candidates.
+template <class Pair>
+static void forNeighbourCandidates(const ConcurrencyRelation& relation,
+                                   const GrowableArray<ConcurrencyNode*>& candidates, Pair pair) {
+    GrowableArray<ConcurrencyNode*> near;
+    for (uint32_t i = 1; i < candidates.count; i++) {
+        relation.neighboursOf(candidates[i]->index, near);
+        uint32_t j = 0;
+        for (uint32_t k = 0; k < near.count && j < i; k++) {
+            uint32_t index = near[k]->index;
+            while (j < i && candidates[j]->index < index) j++;
+            if (j < i && candidates[j]->index == index) pair(j, i);
+        }
+    }
+}
 
 // The clauses come for ascending i, then ascending j.
 void ReductionSearch::encodeMutualExclusion() {
     ClauseGroup g = instance.groupId(FormulaSlot);
-    for (uint32_t i = 1; i < candidates.count; i++)
-        for (uint32_t j = 0; j < i; j++)
-            if (relation.concurrent(candidates[i]->index, candidates[j]->index))
-                instance.addBinary(~choice(j), ~choice(i), g);
+    forNeighbourCandidates(relation, candidates,
+                           [&](uint32_t j, uint32_t i) { instance.addBinary(~choice(j), ~choice(i), g); });
     LiteralList some(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) some.append(choice(i));
     instance.addClause(some, g);  // the empty clause when there is no candidate
@@ -125,6 +147,7 @@ void ReductionSearch::encodeSetEvents(bool clauses) {
     for (uint32_t i = 0; i < candidates.count; i++) {
         for (const Event* e : index.eventsOf(candidates[i]->index)) {
             Literal p = parityOfLocalConfiguration(e, pi);
+            if (rows) rows->addMemberRow(i, positionsOf(odd), !pi);
             if (!clauses) continue;
             Literal y = instance.xor2(marking, p, g);
             instance.addBinary(~choice(i), y, g);
@@ -137,6 +160,7 @@ void ReductionSearch::encodeEventsOfT(bool clauses) {
     bool pi;
     for (const Event* e : index.eventsOf(t)) {
         Literal p = parityOfLocalConfiguration(e, pi);
+        if (rows) rows->addStandingRow(positionsOf(odd), !pi);
         if (clauses) instance.addUnit(p, g);
     }
 }
@@ -148,25 +172,24 @@ void ReductionSearch::encodeCutOffs(bool clauses) {
     LiteralList both;
     for (const Event* e : cutOffs) {
         // Q and Q' are only counted: the tree gets their concatenation alone.
+        // A side is negated when it reads ~a rather than a.
         both.clear();
-        Literal left = marking;
-        if (e->transition == t) {
-            left = ~marking;
-        } else {
-            if (countParities(index, e, t, candidates, choiceGroup, odd)) left = ~marking;
+        bool left = true;
+        if (e->transition != t) {
+            left = countParities(index, e, t, candidates, choiceGroup, odd);
             both.appendAll(odd);
         }
-        Literal right = marking;
+        bool right = false;  // the initial configuration: Q is empty and pi false
         const Event* correspondent = e->cutOff.correspondent;
         if (e->cutOff.kind == CutOffState::CorrespondentEvent && correspondent->transition == t) {
-            right = ~marking;
+            right = true;
         } else if (e->cutOff.kind == CutOffState::CorrespondentEvent) {
-            if (countParities(index, correspondent, t, candidates, choiceGroup, odd)) right = ~marking;
+            right = countParities(index, correspondent, t, candidates, choiceGroup, odd);
             both.appendAll(odd);
         }
-        // The initial configuration: Q is empty and pi false.
         Literal x = tree.xorLiteral(both);
-        if (left == ~right) x = ~x;
+        if (left != right) x = ~x;
+        if (rows) rows->addStandingRow(positionsOf(both), left != right);
         if (clauses) instance.addUnit(~x, g);
     }
 }
@@ -234,6 +257,13 @@ XorTreeWeights ReductionSearch::encode() {
         encodeCutOffs(false);
         return tree.measureOnly();
     }
+    if (enumerator == Enumerator::Backtrack) {
+        setUpBacktracking();
+        encodeSetEvents(false);
+        encodeEventsOfT(false);
+        encodeCutOffs(false);
+        return tree.measureOnly();
+    }
     encodeMutualExclusion();
     findOutsideCandidates();
     encodeMarkingLiteral();
@@ -243,8 +273,46 @@ XorTreeWeights ReductionSearch::encode() {
     return tree.emitClauses(instance.groupId(FormulaSlot));
 }
 
+// The rows come from the encoding steps, which register the same parity sets
+// with the tree as the formula would.
+void ReductionSearch::setUpBacktracking() {
+    // Candidates in the order of their first events, so that a candidate's
+    // rows, which read the candidates of its events' pasts, meet decided ones.
+    GrowableArray<uint32_t> order(candidates.count);
+    for (uint32_t i = 0; i < candidates.count; i++) order.append(i);
+    auto first = [&](uint32_t i) { return index.eventsOf(candidates[i]->index)[0]->number; };
+    order.sort([&](uint32_t a, uint32_t b) {
+        uint32_t x = first(a), y = first(b);
+        return x != y ? (x < y ? -1 : 1) : (a < b ? -1 : (a > b ? 1 : 0));
+    });
+    rows = new MaximalSetEnumerator(order);
+    forNeighbourCandidates(relation, candidates, [&](uint32_t j, uint32_t i) { rows->addNeighbours(j, i); });
+    findOutsideCandidates();
+    for (uint32_t i = 0; i < candidates.count; i++)
+        if (outside[i]) rows->setOutside(i);
+}
+
+ReductionList* ReductionSearch::enumerateBacktracking(const ModelProgress& progress) {
+    rows->onProgress = progress;
+    rows->run();
+    ReductionList* result = new ReductionList(rows->setCount());
+    for (uint32_t k = 0; k < rows->setCount(); k++) {
+        rows->set(k, positions);
+        Reduction* record = new Reduction();
+        record->t = t;
+        record->set.reserve(positions.count);
+        for (uint32_t p : positions) record->set.append(candidates[p]->transition);
+        markedFlag(*record);
+        result->append(record);
+    }
+    delete rows;
+    rows = nullptr;
+    return result;
+}
+
 ReductionList* ReductionSearch::enumerate(const ModelProgress& progress) {
     if (decided) return new ReductionList();
+    if (rows) return enumerateBacktracking(progress);
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
     TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(BlockingSlot), progress);

@@ -1,6 +1,9 @@
 #ifndef VEXIL_REDUCE_REDUCTIONSEARCH_H
 #define VEXIL_REDUCE_REDUCTIONSEARCH_H
 
+#include <functional>
+
+#include "reduce/MaximalSetEnumerator.h"
 #include "reduce/Reduction.h"
 #include "analysis/CausalIndex.h"
 #include "analysis/ConcurrencyRelation.h"
@@ -8,6 +11,11 @@
 #include "sat/XorSetTree.h"
 
 typedef GrowableArray<Reduction*> ReductionList;  // owns its records
+
+// How the maximal sets are enumerated: by backtracking over the candidates
+// with the parity rows in echelon form, or by a SAT solver over the formula
+// with one blocking clause per model. Both yield the same sets.
+enum class Enumerator : uint8_t { Backtrack, Sat };
 
 // Finds the inclusion-maximal sets S of transitions concurrent with t, pairwise
 // not concurrent, such that an implied place from S to t keeps a consistent
@@ -17,15 +25,15 @@ class ReductionSearch {
 public:
     // vexil uses solver number 1; other engines serve comparisons.
     ReductionSearch(const CausalIndex& index, Transition* t, const ConcurrencyRelation& relation,
-                    unsigned solverNumber = SolverMiniSat);
+                    unsigned solverNumber = SolverMiniSat, Enumerator enumerator = Enumerator::Backtrack);
     ~ReductionSearch();
     ReductionSearch(const ReductionSearch&) = delete;
     ReductionSearch& operator=(const ReductionSearch&) = delete;
 
-    // Builds the formula; returns the figures of its XOR tree. A search with
-    // no candidate, or whose standing parity equations contradict each other,
-    // is decided here without a formula: it has no model, and the figures are
-    // those of the tree its formula would have had.
+    // Builds the formula, or for the backtracking enumerator its rows alone;
+    // returns the figures of its XOR tree, which are those of the formula
+    // either way. A search with no candidate, or whose standing parity
+    // equations contradict each other, is decided here: it has no model.
     XorTreeWeights encode();
     // The maximal models of the encoded formula, one record each. progress,
     // when set, is told the models found so far as the enumeration goes, on
@@ -37,6 +45,7 @@ private:
     Transition* t;
     const ConcurrencyRelation& relation;
     GrowableArray<ConcurrencyNode*> candidates;  // C, ascending transition number
+    Enumerator enumerator;
     CnfInstance instance;
     uint32_t choiceGroup;
     XorSetTree tree;
@@ -46,12 +55,18 @@ private:
     GrowableArray<uint8_t> outside;
     LiteralList odd;
     bool decided = false;  // unsatisfiable without a formula
+    MaximalSetEnumerator* rows = nullptr;  // owned; the backtracking problem
+    GrowableArray<uint32_t> positions;     // scratch: the row of odd
     // The cut-offs whose parity rows are not empty for this search, in prefix order.
     EventList cutOffs;
 
     Literal choice(uint32_t i) const { return makeLiteral(choiceGroup, i); }
     void findConcerningCutOffs();
     void encodeMutualExclusion();
+    void setUpBacktracking();
+    ReductionList* enumerateBacktracking(const ModelProgress& progress);
+    // The positions of a list of choice literals, into positions.
+    const GrowableArray<uint32_t>& positionsOf(const LiteralList& list);
     void findOutsideCandidates();
     void encodeMarkingLiteral();
     // P(K) for the local configuration of e, also returning pi(K) and Q(K) in odd.
@@ -62,7 +77,8 @@ private:
     // of the cut-offs, have no solution over GF(2).
     bool parityRowsContradict();
     // Without clauses, the three only register their parity sets with the
-    // tree, in the order the formula would.
+    // tree, in the order the formula would; with rows, they also hand their
+    // parity rows to it.
     void encodeSetEvents(bool clauses);
     void encodeEventsOfT(bool clauses);
     void encodeCutOffs(bool clauses);

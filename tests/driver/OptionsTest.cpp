@@ -33,6 +33,8 @@ TEST(Options, FormsWithoutOptionsAndPlacesOfOptionsGiveTheSameRun) {
         {"--jobs=0", Pipeline},     {"-j", "1", "--", Pipeline, "-x"},
         // A prefix file is read whole: the bound is for the unfolding of a .g.
         {"--max-events", "1", Pipeline}, {Pipeline, "--max-events=1"},
+        // The SAT enumeration of the maximal sets, kept for comparisons.
+        {"--enumerator=sat", Pipeline}, {Pipeline, "--enumerator=backtrack"},
     };
     for (const std::vector<std::string>& args : same) {
         RunResult r = runProgram(VEXIL_BINARY, args);
@@ -51,6 +53,7 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
     for (const char* option : {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--stg", "--version", "net.g",
                                "--delay NAME", "--max-events N"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.out.find("--enumerator"), std::string::npos) << "a comparison option, not for the usage";
 
     const std::vector<std::vector<std::string>> helps = {{"-h"}, {"--help", Pipeline}, {Pipeline, "-q", "-h"}};
     for (const std::vector<std::string>& args : helps) {
@@ -79,6 +82,8 @@ TEST(Options, UsageErrorsNameTheProblemThenShowTheUsage) {
         {{"--Quiet", Pipeline}, "unknown option --Quiet"},
         {{"-qj2", Pipeline}, "unknown option -qj2"},
         {{"--help", "--bogus"}, "unknown option --bogus"},
+        {{"--enumerator=minisat", Pipeline}, "unknown option --enumerator=minisat"},
+        {{"--enumerator", "sat", Pipeline}, "unknown option --enumerator"},
         {{Pipeline, "-j"}, "option -j needs a number of threads from 0 to 65535"},
         {{"-j", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
         {{"--jobs", "-1", Pipeline}, "option --jobs needs a number of threads from 0 to 65535"},

@@ -47,10 +47,12 @@ inline bool isXorStatistics(const std::string& text) {
     return used == static_cast<int>(text.size()) && text[text.size() - 4] == '.';
 }
 
-// Runs the vexil binary on the prefix; the XOR statistics texts are counted and cut out.
-inline RunOutcome observeVexil(const PrefixDescription& d) {
+// Runs the vexil binary on the prefix, with the options before the path; the
+// XOR statistics texts are counted and cut out.
+inline RunOutcome observeVexil(const PrefixDescription& d, std::vector<std::string> options = {}) {
     TempFile file(encodePrefixFile(d));
-    RunResult r = runProgram(VEXIL_BINARY, {file.path()});
+    options.push_back(file.path());
+    RunResult r = runProgram(VEXIL_BINARY, options);
     RunOutcome seen;
     seen.out = r.out;
     seen.status = r.status;

@@ -355,7 +355,10 @@ TEST(BruteForce, AgreesWithVexilOnUnfoldedRandomNets) {
         }
         oracle.maximalConfigurations(20000);
         if (!small || !searched || oracle.tooManyConfigurations()) continue;
-        expectSameOutcome(oracle.expectedRun(), observeVexil(d), describe(d));
+        // Both enumerators of the maximal sets.
+        RunOutcome expected = oracle.expectedRun();
+        expectSameOutcome(expected, observeVexil(d), describe(d));
+        expectSameOutcome(expected, observeVexil(d, {"--enumerator=sat"}), "SAT enumeration, " + describe(d));
         accepted++;
     }
     EXPECT_EQ(accepted, wanted) << "the generator made too few small prefixes";

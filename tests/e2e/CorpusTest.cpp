@@ -90,15 +90,19 @@ TEST_P(Corpus, MatchesExpectations) {
     // the normal build checks them, the sanitized one the rest.
     if (readFile(base + ".mci").size() > 16384) GTEST_SKIP() << "large controller, checked in the normal build";
 #endif
-    RunResult r = runProgram(VEXIL_BINARY, {base + ".mci"});
-    std::string err = r.err, weights;
-    long xorLines = cutXorStatistics(err, weights);
-
-    EXPECT_EQ(r.status, std::stoi(readFile(base + ".status")));
-    EXPECT_EQ(xorLines, std::stol(readFile(base + ".xorlines")));
-    EXPECT_EQ(weights, readFile(base + ".xorweights"));
-    EXPECT_EQ(err, readFile(base + ".stderr"));
-    EXPECT_TRUE(r.out == readFile(base + ".stdout")) << "standard output differs from " << base << ".stdout";
+    // The default enumerator of the maximal sets, then the SAT one.
+    for (const std::vector<std::string>& args : {std::vector<std::string>{base + ".mci"},
+                                                 std::vector<std::string>{"--enumerator=sat", base + ".mci"}}) {
+        RunResult r = runProgram(VEXIL_BINARY, args);
+        std::string err = r.err, weights;
+        long xorLines = cutXorStatistics(err, weights);
+        const std::string& how = args[0];
+        EXPECT_EQ(r.status, std::stoi(readFile(base + ".status"))) << how;
+        EXPECT_EQ(xorLines, std::stol(readFile(base + ".xorlines"))) << how;
+        EXPECT_EQ(weights, readFile(base + ".xorweights")) << how;
+        EXPECT_EQ(err, readFile(base + ".stderr")) << how;
+        EXPECT_TRUE(r.out == readFile(base + ".stdout")) << how << ": standard output differs from " << base << ".stdout";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusPart(false)), testName);
