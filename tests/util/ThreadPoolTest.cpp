@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -66,15 +67,34 @@ TEST(ThreadPool, AThrowingItemStopsTheHandingOutAndIsRethrown) {
     EXPECT_LE(begun.load(), 4u);
 }
 
-TEST(ThreadPool, ZeroJobsMeansOneThreadPerHardwareThread) {
-    unsigned hardware = std::thread::hardware_concurrency();
-    EXPECT_EQ(threadsForJobs(0), hardware > 0 ? hardware : 1);
+TEST(ThreadPool, ZeroJobsMeansOneThreadPerAvailableCpu) {
+    cpu_set_t set;
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    unsigned hardware = static_cast<unsigned>(CPU_COUNT(&set));
+    EXPECT_EQ(threadsForJobs(0), hardware);
     EXPECT_EQ(threadsForJobs(3), 3u);
     // Small work runs on the caller alone unless threads are asked for.
     EXPECT_EQ(threadsForJobs(0, WorkPerThread - 1), 1u);
     EXPECT_EQ(threadsForJobs(0, 2 * WorkPerThread), hardware >= 3 ? 3u : std::max(hardware, 1u));
     EXPECT_EQ(threadsForJobs(4, 0), 4u);
     runParallel(0, 4, [](uint32_t, unsigned) { FAIL() << "no item"; });
+}
+
+// taskset -c 0 runs the default on one thread, not one per core of the machine.
+TEST(ThreadPool, TheDefaultFollowsTheAffinityMask) {
+    cpu_set_t all, one;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; cpu++)
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    unsigned alone = threadsForJobs(0);
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(alone, 1u);
+    EXPECT_EQ(availableCpus(), static_cast<unsigned>(CPU_COUNT(&all)));
 }
 
 }  // namespace
