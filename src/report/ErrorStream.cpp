@@ -88,6 +88,15 @@ void endProcess(int status) {
     std::exit(status);
 }
 
+void endProcessWith(const char* text, int status) {
+    streamLock().lock();  // held until the end; a second failing thread waits here
+    static bool ending = false;
+    if (ending) std::_Exit(status);  // a failure of this thread on its way out
+    ending = true;
+    writeRaw(text, std::strlen(text));
+    endProcess(status);
+}
+
 OrderedSections::OrderedSections(uint32_t count) : held(count), closed(count, false) {}
 
 // Sections never entered (the work was abandoned) hold nothing.

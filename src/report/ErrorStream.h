@@ -20,6 +20,12 @@ void writeErrorStreamNow(const char* text);
 // static destructors are skipped: those threads may still use them.
 [[noreturn]] void endProcess(int status);
 
+// The fatal path: writes text at once, past any section, then ends the process
+// as endProcess does, without letting go of the stream in between. Of threads
+// failing at once only the first writes its text; the others wait for the
+// exit. Allocates nothing.
+[[noreturn]] void endProcessWith(const char* text, int status);
+
 // A self-overwriting line for a terminal, drawn at the end of the stream's
 // text (on a line of its own when the text ends inside a line). Every other
 // write takes it away first, leaving the cursor where the text had left it;
