@@ -93,11 +93,12 @@ uint64_t memoryBudget() {
 }
 
 void fitAllocatorToLimits() {
-    uint64_t limit = addressSpaceLimit();
-    if (limit == UINT64_MAX) return;
-    uint64_t arenas = limit / ArenaShare;
-    mallopt(M_ARENA_MAX, static_cast<int>(arenas < 1 ? 1 : arenas > 64 ? 64 : arenas));
+    uint64_t arenas = addressSpaceLimit() / ArenaShare;
+    if (arenas > static_cast<uint64_t>(ParallelArenas)) arenas = ParallelArenas;
+    mallopt(M_ARENA_MAX, static_cast<int>(arenas < 1 ? 1 : arenas));
 }
+
+void returnFreedMemory() { malloc_trim(0); }
 
 namespace {
 

@@ -22,12 +22,17 @@ uint64_t memoryBudget();
 // when the text has neither.
 uint64_t availableMemory(const char* meminfo);
 
-// Under an address-space limit, bounds what every thread reserves beyond its
-// stack: at most one allocator arena per ArenaShare bytes of the limit (each
-// arena reserves 64 MB of address space, touched or not). Without a limit the
-// allocator is left as it is. Call before any thread starts.
+// Bounds the allocator's arenas, which threads share: at most ParallelArenas,
+// so that memory one thread freed serves the others rather than staying with
+// its arena; under an address-space limit, at most one per ArenaShare bytes of
+// it (each arena reserves 64 MB of address space, touched or not). Call before
+// any thread starts.
+constexpr int ParallelArenas = 4;
 constexpr uint64_t ArenaShare = 512ull << 20;
 void fitAllocatorToLimits();
+
+// Gives the memory that is free in the allocator's arenas back to the system.
+void returnFreedMemory();
 
 // Starts a thread that reads the resident size every WatchInterval
 // milliseconds and ends the run with "memory overflow" once it passes the

@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -43,12 +44,13 @@ namespace {
 
 class Pool {
 public:
-    Pool(uint32_t count, const std::function<void(uint32_t, unsigned)>& work) : count(count), work(work) {}
+    Pool(uint32_t count, const std::function<void(uint32_t, unsigned)>& work, const uint64_t* weight, uint64_t budget)
+        : count(count), work(work), weight(weight), budget(budget) {}
 
     void serve(unsigned worker) {
         for (;;) {
             if (failed.load()) return;
-            uint32_t item = next++;
+            uint32_t item = weight ? admit() : next++;
             if (item >= count) return;
             try {
                 work(item, worker);
@@ -56,7 +58,15 @@ public:
                 std::lock_guard<std::mutex> guard(lock);
                 if (!first) first = std::current_exception();
                 failed = true;
+                if (weight) released.notify_all();
                 return;
+            }
+            if (weight) {
+                if (4 * weight[item] >= budget) returnFreedMemory();
+                std::lock_guard<std::mutex> guard(lock);
+                running -= weight[item];
+                runningItems--;
+                released.notify_all();
             }
         }
     }
@@ -68,21 +78,48 @@ public:
 private:
     const uint32_t count;
     const std::function<void(uint32_t, unsigned)>& work;
+    const uint64_t* const weight;  // null: no admission
+    const uint64_t budget;
     std::atomic<uint32_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex lock;
     std::exception_ptr first;
+    // Admission, under lock: the weights and the number of the items running.
+    std::condition_variable released;
+    uint64_t running = 0;
+    uint32_t runningItems = 0;
+
+    // The next item once it fits beside those running; count when none is left.
+    uint32_t admit() {
+        std::unique_lock<std::mutex> guard(lock);
+        for (;;) {
+            uint32_t item = next.load();
+            if (item >= count || failed.load()) return count;
+            if (runningItems == 0 || running + weight[item] <= budget) {
+                next++;
+                running += weight[item];
+                runningItems++;
+                return item;
+            }
+            released.wait(guard);
+        }
+    }
 };
 
 }  // namespace
 
 void runParallel(uint32_t count, unsigned threads, const std::function<void(uint32_t, unsigned)>& work) {
+    runParallel(count, threads, work, nullptr, 0);
+}
+
+void runParallel(uint32_t count, unsigned threads, const std::function<void(uint32_t, unsigned)>& work,
+                 const uint64_t* weight, uint64_t budget) {
     if (threads > count) threads = count;
     if (threads <= 1) {
         for (uint32_t i = 0; i < count; i++) work(i, 0);
         return;
     }
-    Pool pool(count, work);
+    Pool pool(count, work, weight, budget);
     struct Helper {
         Pool* pool;
         unsigned worker;
