@@ -97,7 +97,7 @@ void endProcessWith(const char* text, int status) {
     endProcess(status);
 }
 
-OrderedSections::OrderedSections(uint32_t count) : held(count), closed(count, false) {}
+OrderedSections::OrderedSections(uint32_t count) : closed(count, false) {}
 
 // Sections never entered (the work was abandoned) hold nothing.
 OrderedSections::~OrderedSections() {}
@@ -114,9 +114,10 @@ void OrderedSections::close() {
     binding = {nullptr, 0};
     while (head < closed.size() && closed[head]) {
         head++;
-        if (head < held.size() && !held[head].empty()) {
-            writeRaw(held[head].data(), held[head].size());
-            std::string().swap(held[head]);
+        auto text = held.find(head);
+        if (text != held.end()) {
+            writeRaw(text->second.data(), text->second.size());
+            held.erase(text);
         }
     }
 }

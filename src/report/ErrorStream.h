@@ -7,6 +7,7 @@
 // if the sections had run one after another.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,7 +50,9 @@ public:
 
 private:
     friend void writeErrorStream(const std::string& text);
-    std::vector<std::string> held;  // by section; empty once written
+    // By section, only for sections with text held back: a pass over many
+    // records, nearly all silent, keeps a bit for each and nothing more.
+    std::map<uint32_t, std::string> held;
     std::vector<bool> closed;
     uint32_t head = 0;
 };
