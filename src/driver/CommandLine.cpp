@@ -21,7 +21,7 @@ const char* const HelpText =
     "\t-h, --help\tprint this text and exit\n"
     "\t--version\tprint the version and exit\n"
     "\t-q, --quiet\tno statistics lines on the error stream; errors and warnings still print\n"
-    "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per hardware thread\n"
+    "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per CPU it may run on\n"
     "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n";
 
 namespace {
