@@ -123,7 +123,7 @@ void watchResidentMemory(uint64_t budget) {
     watchedBudget = budget;
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 64 * 1024);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
     // Without the watcher the run goes on as before: the kernel's limits still hold.
