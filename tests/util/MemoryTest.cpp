@@ -51,6 +51,9 @@ void checkUnderLimit(uint64_t limit) {
 }
 
 TEST(MemoryDeathTest, AnAddressSpaceLimitBoundsWhatThreadsReserve) {
+#ifdef VEXIL_SANITIZED
+    GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+#endif
     EXPECT_EXIT(checkUnderLimit(256ull << 20), testing::ExitedWithCode(0), "");
 }
 
