@@ -146,11 +146,10 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             return relation.nodeOf(delayable[a])->neighbours.count > relation.nodeOf(delayable[b])->neighbours.count;
         });
-    // A search holds memory roughly in proportion to its candidates: the
-    // searches running together hold at most SearchMemoryShare times what the
-    // largest one does, so that the default thread count takes about the
-    // memory of one thread. Searches of few candidates hold little and are not
-    // held back.
+    // A search holds memory roughly in proportion to its candidates: when memory
+    // is the limit, the searches running together hold at most
+    // SearchMemoryShare times what the largest one does. Searches of few
+    // candidates hold little and are not held back.
     GrowableArray<uint64_t> weight(delayable.count);
     uint64_t heaviest = SmallSearchCandidates;
     for (uint32_t k : order) {

@@ -46,7 +46,10 @@ uint64_t readNumber(const char* path) {
     return read ? static_cast<uint64_t>(value) : UINT64_MAX;
 }
 
-// Resident bytes, from /proc/self/statm; 0 when unreadable. Allocates nothing.
+uint64_t lowest(uint64_t a, uint64_t b) { return a < b ? a : b; }
+
+}  // namespace
+
 uint64_t residentBytes() {
     int fd = open("/proc/self/statm", O_RDONLY);
     if (fd < 0) return 0;
@@ -59,10 +62,6 @@ uint64_t residentBytes() {
     if (std::sscanf(text, "%llu %llu", &size, &resident) != 2) return 0;
     return static_cast<uint64_t>(resident) * static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
 }
-
-uint64_t lowest(uint64_t a, uint64_t b) { return a < b ? a : b; }
-
-}  // namespace
 
 uint64_t addressSpaceLimit() { return lowest(softLimit(RLIMIT_AS), softLimit(RLIMIT_DATA)); }
 
@@ -93,9 +92,10 @@ uint64_t memoryBudget() {
 }
 
 void fitAllocatorToLimits() {
-    uint64_t arenas = addressSpaceLimit() / ArenaShare;
-    if (arenas > static_cast<uint64_t>(ParallelArenas)) arenas = ParallelArenas;
-    mallopt(M_ARENA_MAX, static_cast<int>(arenas < 1 ? 1 : arenas));
+    uint64_t limit = addressSpaceLimit();
+    if (limit == UINT64_MAX) return;
+    uint64_t arenas = limit / ArenaShare;
+    mallopt(M_ARENA_MAX, static_cast<int>(arenas < 1 ? 1 : arenas > 64 ? 64 : arenas));
 }
 
 void returnFreedMemory() { malloc_trim(0); }

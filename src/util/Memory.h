@@ -22,14 +22,15 @@ uint64_t memoryBudget();
 // when the text has neither.
 uint64_t availableMemory(const char* meminfo);
 
-// Bounds the allocator's arenas, which threads share: at most ParallelArenas,
-// so that memory one thread freed serves the others rather than staying with
-// its arena; under an address-space limit, at most one per ArenaShare bytes of
-// it (each arena reserves 64 MB of address space, touched or not). Call before
-// any thread starts.
-constexpr int ParallelArenas = 4;
+// Under an address-space limit, bounds what every thread reserves beyond its
+// stack: at most one allocator arena per ArenaShare bytes of the limit (each
+// arena reserves 64 MB of address space, touched or not). Without a limit the
+// allocator is left as it is. Call before any thread starts.
 constexpr uint64_t ArenaShare = 512ull << 20;
 void fitAllocatorToLimits();
+
+// The process's resident bytes (/proc/self/statm), 0 when unknown. Allocates nothing.
+uint64_t residentBytes();
 
 // Gives the memory that is free in the allocator's arenas back to the system.
 void returnFreedMemory();

@@ -45,7 +45,7 @@ namespace {
 class Pool {
 public:
     Pool(uint32_t count, const std::function<void(uint32_t, unsigned)>& work, const uint64_t* weight, uint64_t budget)
-        : count(count), work(work), weight(weight), budget(budget) {}
+        : count(count), work(work), weight(weight), budget(budget), pressure(weight ? memoryBudget() / 2 : 0) {}
 
     void serve(unsigned worker) {
         for (;;) {
@@ -62,7 +62,7 @@ public:
                 return;
             }
             if (weight) {
-                if (4 * weight[item] >= budget) returnFreedMemory();
+                if (4 * weight[item] >= budget && pressed()) returnFreedMemory();
                 std::lock_guard<std::mutex> guard(lock);
                 running -= weight[item];
                 runningItems--;
@@ -80,6 +80,7 @@ private:
     const std::function<void(uint32_t, unsigned)>& work;
     const uint64_t* const weight;  // null: no admission
     const uint64_t budget;
+    const uint64_t pressure;  // resident bytes from which memory is the limit
     std::atomic<uint32_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex lock;
@@ -89,13 +90,15 @@ private:
     uint64_t running = 0;
     uint32_t runningItems = 0;
 
+    bool pressed() const { return residentBytes() > pressure; }
+
     // The next item once it fits beside those running; count when none is left.
     uint32_t admit() {
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
             uint32_t item = next.load();
             if (item >= count || failed.load()) return count;
-            if (runningItems == 0 || running + weight[item] <= budget) {
+            if (runningItems == 0 || running + weight[item] <= budget || !pressed()) {
                 next++;
                 running += weight[item];
                 runningItems++;

@@ -37,12 +37,13 @@ size_t workerStackBytes();
 void runParallel(uint32_t count, unsigned threads, const std::function<void(uint32_t item, unsigned worker)>& work);
 
 // The same, where item i is expected to hold memory in proportion to
-// weight[i]: an item starts only while the weights of the items running
-// beside it and its own add up to at most budget, or when it would run alone.
-// A thread that may not start the next item waits for one to end, so that the
-// largest items do not all run at once when memory is the limit. After an item
-// of at least a quarter of the budget, the memory it freed goes back to the
-// system, where the next item, whatever its thread, can take it.
+// weight[i]. While the process holds less than half its memory budget, items
+// start as above. Once it holds more, memory is the limit: an item starts only
+// while the weights of the items running beside it and its own add up to at
+// most budget, or when it would run alone, and a thread that may not start the
+// next item waits for one to end, so that the largest items do not all run at
+// once; after an item of at least a quarter of the budget, the memory it freed
+// goes back to the system, where the next item, whatever its thread, can take it.
 void runParallel(uint32_t count, unsigned threads, const std::function<void(uint32_t item, unsigned worker)>& work,
                  const uint64_t* weight, uint64_t budget);
 
