@@ -24,7 +24,7 @@ const char* const HelpText =
     "\t--version\tprint the version and exit\n"
     "\t-q, --quiet\tno statistics lines on the error stream; errors and warnings still print\n"
     "\t--stg\t\tread the path as an STG in the .g format, whatever its name\n"
-    "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per hardware thread\n"
+    "\t-j N, --jobs N\tsearch with N threads; 0, the default, is one per CPU it may run on\n"
     "\t--delay NAME\tlist only the reductions that delay transition NAME, named as printed\n"
     "\t\t\t(O.c+, O.c+/2); may be given again for more transitions. An unknown\n"
     "\t\t\tname is an error, a transition that is never delayed a warning\n"

@@ -1,3 +1,8 @@
 #include "driver/Run.h"
+#include "util/Memory.h"
 
-int main(int argc, char** argv) { return closeStandardOutput(runVexil(argc, argv)); }
+int main(int argc, char** argv) {
+    fitAllocatorToLimits();
+    watchResidentMemory(memoryBudget());
+    return closeStandardOutput(runVexil(argc, argv));
+}

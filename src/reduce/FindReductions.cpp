@@ -19,6 +19,9 @@ int reductionOrder(const Reduction* a, const Reduction* b) {
 
 namespace {
 
+constexpr uint64_t SearchMemoryShare = 3;
+constexpr uint64_t SmallSearchCandidates = 64;
+
 // Asks whether some maximal configuration holds e and none of the events of
 // the set that could still supply e's token.
 bool canStarve(DeadlockChecker& checker, const CausalIndex& index, Event* e, const EventList& supply) {
@@ -144,6 +147,16 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
             return relation.degree(delayable[a]->number - 1) > relation.degree(delayable[b]->number - 1);
         });
+    // A search holds memory roughly in proportion to its candidates: when memory
+    // is the limit, the searches running together hold at most
+    // SearchMemoryShare times what the largest one does. Searches of few
+    // candidates hold little and are not held back.
+    GrowableArray<uint64_t> weight(delayable.count);
+    uint64_t heaviest = SmallSearchCandidates;
+    for (uint32_t k : order) {
+        weight.append(1 + relation.degree(delayable[k]->number - 1));
+        if (weight.last() > heaviest) heaviest = weight.last();
+    }
     runParallel(delayable.count, threads, [&](uint32_t item, unsigned) {
         uint32_t k = order[item];
         SectionScope scope(sections, k);
@@ -162,7 +175,7 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
             };
         found[k] = search.enumerate(progress);
         if (monitor) monitor->searchDone(t, found[k]->count);
-    });
+    }, weight.data, SearchMemoryShare * heaviest);
     for (ReductionList* list : found) {
         result.appendAll(*list);
         delete list;

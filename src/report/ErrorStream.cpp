@@ -88,7 +88,16 @@ void endProcess(int status) {
     std::exit(status);
 }
 
-OrderedSections::OrderedSections(uint32_t count) : held(count), closed(count, false) {}
+void endProcessWith(const char* text, int status) {
+    streamLock().lock();  // held until the end; a second failing thread waits here
+    static bool ending = false;
+    if (ending) std::_Exit(status);  // a failure of this thread on its way out
+    ending = true;
+    writeRaw(text, std::strlen(text));
+    endProcess(status);
+}
+
+OrderedSections::OrderedSections(uint32_t count) : closed(count, false) {}
 
 // Sections never entered (the work was abandoned) hold nothing.
 OrderedSections::~OrderedSections() {}
@@ -105,9 +114,10 @@ void OrderedSections::close() {
     binding = {nullptr, 0};
     while (head < closed.size() && closed[head]) {
         head++;
-        if (head < held.size() && !held[head].empty()) {
-            writeRaw(held[head].data(), held[head].size());
-            std::string().swap(held[head]);
+        auto text = held.find(head);
+        if (text != held.end()) {
+            writeRaw(text->second.data(), text->second.size());
+            held.erase(text);
         }
     }
 }

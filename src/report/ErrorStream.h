@@ -7,6 +7,7 @@
 // if the sections had run one after another.
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,12 @@ void writeErrorStreamNow(const char* text);
 // so nothing is written after the fatal message. While other threads run,
 // static destructors are skipped: those threads may still use them.
 [[noreturn]] void endProcess(int status);
+
+// The fatal path: writes text at once, past any section, then ends the process
+// as endProcess does, without letting go of the stream in between. Of threads
+// failing at once only the first writes its text; the others wait for the
+// exit. Allocates nothing.
+[[noreturn]] void endProcessWith(const char* text, int status);
 
 // A self-overwriting line for a terminal, drawn at the end of the stream's
 // text (on a line of its own when the text ends inside a line). Every other
@@ -43,7 +50,9 @@ public:
 
 private:
     friend void writeErrorStream(const std::string& text);
-    std::vector<std::string> held;  // by section; empty once written
+    // By section, only for sections with text held back: a pass over many
+    // records, nearly all silent, keeps a bit for each and nothing more.
+    std::map<uint32_t, std::string> held;
     std::vector<bool> closed;
     uint32_t head = 0;
 };

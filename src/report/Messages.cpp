@@ -15,15 +15,22 @@ namespace {
 
 FatalExitHook fatalExitHook = nullptr;
 
-[[noreturn]] void endRun(int status) {
-    if (fatalExitHook) fatalExitHook(status);
-    endProcess(status);
-}
-
 void raiseErrorLevel(int level) {
     int now = ErrorLevel.load();
     while (now < level && !ErrorLevel.compare_exchange_weak(now, level)) {
     }
+}
+
+// The message and the exit under one hold of the stream: however many threads
+// fail at once, one message is written. A hook sees the message written first.
+[[noreturn]] void endRun(const char* text) {
+    raiseErrorLevel(2);
+    if (fatalExitHook) {
+        writeErrorStreamNow(text);
+        fatalExitHook(ErrorLevel);
+        endProcess(ErrorLevel);
+    }
+    endProcessWith(text, ErrorLevel);
 }
 
 std::string messageText(const char* kind, const char* format, va_list args) {
@@ -64,16 +71,12 @@ void failFatal(const char* format, ...) {
     va_start(args, format);
     std::string text = messageText("Error", format, args);
     va_end(args);
-    writeErrorStreamNow(text.c_str());
-    raiseErrorLevel(2);
-    endRun(ErrorLevel);
+    endRun(text.c_str());
 }
 
 void onMemoryExhausted() {
     // Formatting would need the heap that has just run out: write the fixed text directly.
-    writeErrorStreamNow("\nError: memory overflow\n");
-    raiseErrorLevel(2);
-    endRun(ErrorLevel);
+    endRun("\nError: memory overflow\n");
 }
 
 void installMemoryExhaustionHandler() {

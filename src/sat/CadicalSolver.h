@@ -13,7 +13,7 @@ class Solver;
 
 // Clause groups over CaDiCaL. CaDiCaL has no decision flag and chooses its own
 // preprocessing, so those requests are not passed on; every unit clause is
-// assumed at each solve.
+// assumed at each solve, those of lasting groups too.
 class CadicalSolver : public ClauseStoreSolver {
 public:
     CadicalSolver();
@@ -21,10 +21,6 @@ public:
     CadicalSolver(const CadicalSolver&) = delete;
     CadicalSolver& operator=(const CadicalSolver&) = delete;
 
-    // Units stay assumptions here: given as clauses between the solves of an
-    // enumeration, they slowed CaDiCaL's searches down about tenfold (bench
-    // family options, n = 8: 10 s against 1.1 s).
-    void markLasting(int) override {}
     SolveResult solve() override;
     int value(int variable) override;
 
@@ -33,6 +29,10 @@ protected:
     int addEngineVariable(bool decision, bool frozen) override;
     void setEngineFrozen(int engineVariable, bool frozen) override;
     void addEngineClause(unsigned n, const int* literals) override;
+    // Units stay assumptions here: given as clauses between the solves of an
+    // enumeration, they slowed CaDiCaL's searches down about tenfold (bench
+    // family options, n = 8: 10 s against 1.1 s).
+    bool lastingUnitsInEngine() const override { return false; }
 
 private:
     CaDiCaL::Solver* engine;          // owned

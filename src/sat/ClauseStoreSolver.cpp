@@ -49,23 +49,31 @@ void ClauseStoreSolver::addClause(unsigned n, const int* literals, int group) {
         int v = literals[i] >> 1;
         assert(v >= 1 && static_cast<uint32_t>(v) <= variables.count);
         if (!variables[v - 1].engineVariable) createEngineVariable(v);
-        if (variables[v - 1].occurrences++ == 0) usedVariables++;
+        addOccurrence(literals[i]);
     }
     clauseCount++;
     literalCount += n;
+    GroupClauses& g = *groups[group];
     if (n == 0) {
         emptyClauses.append(group);
     } else if (n == 1) {
         unitClauses.append(group);
         unitClauses.append(literals[0]);
-        if (groups[group]->lasting) addEngineClause(1, literals);
+        if (unitsInEngine(group)) addEngineClause(1, literals);
+    } else if (g.lasting) {
+        g.engineOnlyClauses++;
+        g.engineOnlyLiterals += n;
+        addEngineClause(n, literals);
     } else {
-        GrowableArray<int>& clauses = groups[group]->clauses;
-        clauses.reserve(n + 1);
-        clauses.append(static_cast<int>(n));
-        for (unsigned i = 0; i < n; i++) clauses.append(literals[i]);
+        g.clauses.reserve(n + 1);
+        g.clauses.append(static_cast<int>(n));
+        for (unsigned i = 0; i < n; i++) g.clauses.append(literals[i]);
         addEngineClause(n, literals);
     }
+}
+
+void ClauseStoreSolver::addOccurrence(int literal) {
+    if (variables[(literal >> 1) - 1].occurrences++ == 0) usedVariables++;
 }
 
 void ClauseStoreSolver::dropOccurrence(int literal) {
@@ -77,7 +85,8 @@ void ClauseStoreSolver::dropOccurrence(int literal) {
 // A group whose clauses reached the engine can only leave it with the engine.
 void ClauseStoreSolver::deleteGroup(int group) {
     assert(isAllocated(group));
-    bool inEngine = groups[group]->clauses.count > 0;
+    GroupClauses& deleted = *groups[group];
+    bool inEngine = deleted.clauses.count > 0 || deleted.engineOnlyClauses > 0;
     uint32_t before = emptyClauses.count;
     emptyClauses.sort(compareAsUnsigned);
     emptyClauses.removeValue(group, compareAsUnsigned);
@@ -86,7 +95,7 @@ void ClauseStoreSolver::deleteGroup(int group) {
     uint32_t kept = 0;
     for (uint32_t i = 0; i < unitClauses.count; i += 2) {
         if (unitClauses[i] == group) {
-            if (groups[group]->lasting) inEngine = true;
+            if (unitsInEngine(group)) inEngine = true;
             clauseCount--;
             literalCount--;
             dropOccurrence(unitClauses[i + 1]);
@@ -97,7 +106,7 @@ void ClauseStoreSolver::deleteGroup(int group) {
     }
     unitClauses.truncate(kept);
 
-    const GrowableArray<int>& clauses = groups[group]->clauses;
+    const GrowableArray<int>& clauses = deleted.clauses;
     for (uint32_t h = 0; h < clauses.count;) {
         int n = clauses[h];
         for (int i = 1; i <= n; i++) dropOccurrence(clauses[h + i]);
@@ -105,10 +114,34 @@ void ClauseStoreSolver::deleteGroup(int group) {
         literalCount -= n;
         h += n + 1;
     }
+    bool recount = deleted.engineOnlyClauses > 0;
+    clauseCount -= deleted.engineOnlyClauses;
+    literalCount -= deleted.engineOnlyLiterals;
     delete groups[group];
     groups[group] = nullptr;
     while (groups.count > 0 && !groups.last()) groups.pop();
-    if (inEngine) rebuildEngine();
+    if (!inEngine) return;
+    // The rebuild has only the kept clauses: no other lasting group may hold
+    // long clauses in the engine alone. Not an assert only: breaking it would
+    // silently drop clauses.
+    for (const GroupClauses* g : groups)
+        if (g && g->engineOnlyClauses > 0) {
+            assert(!"a rebuild would lose the long clauses of a lasting group");
+            std::abort();
+        }
+    if (recount) recountOccurrences();
+    rebuildEngine();
+}
+
+void ClauseStoreSolver::recountOccurrences() {
+    for (StoredVar& v : variables) v.occurrences = 0;
+    usedVariables = 0;
+    for (uint32_t i = 0; i < unitClauses.count; i += 2) addOccurrence(unitClauses[i + 1]);
+    for (const GroupClauses* g : groups) {
+        if (!g) continue;
+        for (uint32_t h = 0; h < g->clauses.count; h += static_cast<uint32_t>(g->clauses[h]) + 1)
+            for (int i = 1; i <= g->clauses[h]; i++) addOccurrence(g->clauses[h + i]);
+    }
 }
 
 // Variables that no stored clause mentions get no engine variable.
@@ -122,7 +155,7 @@ void ClauseStoreSolver::rebuildEngine() {
     for (unsigned h = firstClause(); h; h = nextClause(h)) {
         unsigned n = 0;
         const int* literals = clauseLiterals(h, &n);
-        bool lastingUnit = n == 1 && groups[unitClauses[2 * (h - 1)]]->lasting;
+        bool lastingUnit = n == 1 && unitsInEngine(unitClauses[2 * (h - 1)]);
         if (n >= 2 || lastingUnit) addEngineClause(n, literals);
     }
 }
@@ -202,7 +235,7 @@ bool ClauseStoreSolver::collectAssumptions(GrowableArray<int>& units) const {
     units.clear();
     units.reserve(unitClauses.count / 2);
     for (uint32_t i = 0; i < unitClauses.count; i += 2)
-        if (!groups[unitClauses[i]]->lasting) units.append(unitClauses[i + 1]);
+        if (!unitsInEngine(unitClauses[i])) units.append(unitClauses[i + 1]);
     units.sort(compareAsUnsigned);
     uint32_t kept = 0;
     for (uint32_t i = 0; i < units.count; i++) {

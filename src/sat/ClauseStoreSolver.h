@@ -7,12 +7,17 @@
 #include "sat/SatSolver.h"
 #include "util/GrowableArray.h"
 
-// Keeps every clause itself, grouped, for back-ends whose engine has no clause
-// groups. Long clauses go to the engine at once; unit clauses of lasting groups
-// too, those of other groups are assumed at each solve; deleting a group whose
-// clauses reached the engine rebuilds the engine from the store. A derived
-// class supplies the engine through the hooks below and creates its first
-// engine in its constructor.
+// Clause groups for back-ends whose engine has none. Long clauses go to the
+// engine at once; unit clauses are kept here and assumed at each solve, except
+// those of lasting groups when the engine takes them as clauses. Deleting a
+// group whose clauses reached the engine rebuilds the engine from what is kept
+// here, so only what a rebuild needs is kept: every empty and unit clause and
+// the long clauses of the groups that are not lasting. The long clauses of a
+// lasting group live in the engine alone; hence while one lasting group holds
+// some, no other group whose deletion rebuilds the engine may be deleted
+// (deleting that lasting group itself is fine). A derived class supplies the
+// engine through the hooks below and creates its first engine in its
+// constructor.
 class ClauseStoreSolver : public SatSolver {
 public:
     ~ClauseStoreSolver() override;
@@ -48,7 +53,9 @@ protected:
     };
     struct GroupClauses {
         GrowableArray<int> clauses;  // of two or more literals: each its length, then its literals
-        bool lasting = false;        // its unit clauses are in the engine, not assumed
+        bool lasting = false;        // its long clauses are in the engine only
+        unsigned engineOnlyClauses = 0;   // long clauses of a lasting group, not kept here
+        unsigned engineOnlyLiterals = 0;
     };
 
     GrowableArray<StoredVar> variables;  // entry v - 1 for variable v
@@ -68,6 +75,9 @@ protected:
     virtual int addEngineVariable(bool decision, bool frozen) = 0;
     virtual void setEngineFrozen(int engineVariable, bool frozen) = 0;
     virtual void addEngineClause(unsigned n, const int* literals) = 0;
+    // Whether the unit clauses of lasting groups go to the engine as clauses
+    // rather than being assumed at each solve.
+    virtual bool lastingUnitsInEngine() const = 0;
 
     // The literals of the unit clauses that are assumed (not in the engine),
     // ascending and without repeats; false when two of them are a variable and
@@ -76,12 +86,16 @@ protected:
     bool isAllocated(int group) const {
         return group >= 0 && static_cast<uint32_t>(group) < groups.count && groups[group];
     }
+    bool unitsInEngine(int group) const { return groups[group]->lasting && lastingUnitsInEngine(); }
 
 private:
     unsigned rebuilds = 0;
 
     void createEngineVariable(int variable);
+    void addOccurrence(int literal);
     void dropOccurrence(int literal);
+    // Occurrences from the kept clauses alone, once no group has clauses in the engine only.
+    void recountOccurrences();
     void rebuildEngine();
 };
 

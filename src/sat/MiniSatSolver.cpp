@@ -1,5 +1,7 @@
 #include "sat/MiniSatSolver.h"
 
+#include <cassert>
+
 #include <minisat/mtl/XAlloc.h>
 #include <minisat/simp/SimpSolver.h>
 
@@ -14,10 +16,35 @@ using Minisat::mkLit;
 #define ENGINE_OUT_OF_MEMORY \
     catch (const Minisat::OutOfMemoryException&) { onMemoryExhausted(); }
 
+namespace {
+
+// MiniSat's simplifying solver without what only its preprocessing uses. With
+// preprocessing off, its occurrence lists and subsumption queue would hold
+// every clause once more, and its clause arena would start at 4 MB, reserved by
+// every engine alive, however small its formula. Neither changes the search:
+// the clauses, their order and every decision stay the same.
+class Engine : public Minisat::SimpSolver {
+public:
+    static constexpr uint32_t InitialArenaWords = 1024;
+
+    Engine() {
+        verbosity = 0;
+        use_simplification = MiniSatSolver::Preprocessing;
+        Minisat::ClauseAllocator small(InitialArenaWords);
+        small.extra_clause_field = ca.extra_clause_field;
+        // The preprocessor's scratch clause, where the constructor put it.
+        Minisat::vec<Lit> scratch(1, Minisat::lit_Undef);
+        Minisat::CRef at = small.alloc(scratch);
+        assert(at == bwdsub_tmpunit);
+        (void)at;
+        small.moveTo(ca);
+    }
+};
+
+}  // namespace
+
 static Minisat::SimpSolver* newEngine() try {
-    Minisat::SimpSolver* engine = new Minisat::SimpSolver();
-    engine->verbosity = 0;
-    return engine;
+    return new Engine();
 } ENGINE_OUT_OF_MEMORY
 
 MiniSatSolver::MiniSatSolver() : engine(newEngine()) {}

@@ -30,6 +30,7 @@ protected:
     int addEngineVariable(bool decision, bool frozen) override;
     void setEngineFrozen(int engineVariable, bool frozen) override;
     void addEngineClause(unsigned n, const int* literals) override;
+    bool lastingUnitsInEngine() const override { return true; }
 
 private:
     Minisat::SimpSolver* engine;  // owned

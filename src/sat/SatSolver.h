@@ -23,16 +23,18 @@ public:
     virtual void setFrozen(int variable, bool frozen) = 0;
     // A free group id, or -1 when none is left.
     virtual int allocateGroup() = 0;
-    // The group is seldom deleted: its unit clauses may go into the engine like
-    // longer ones, which then makes deleting it cost an engine rebuild. Other
-    // groups' unit clauses are assumptions of each solve. The mark ends with the
-    // group's id.
+    // The group stays, as a rule, until reset; marked before it gets a clause.
+    // Its clauses may live in the engine alone (unit clauses too, instead of
+    // being assumed at each solve): deleting it costs an engine rebuild, and
+    // while it holds clauses of two or more literals no other group whose
+    // deletion needs a rebuild may be deleted. The mark ends with the group's id.
     virtual void markLasting(int group) = 0;
     // Removes every clause of the group and frees its id.
     virtual void deleteGroup(int group) = 0;
     // Adds a copy of the clause to the group.
     virtual void addClause(unsigned n, const int* literals, int group) = 0;
-    // Walk over the stored clauses; handle 0 is no clause. A handle is valid
+    // Walk over the kept clauses (not the long clauses of lasting groups, which
+    // may live in the engine alone); handle 0 is no clause. A handle is valid
     // within one walk while no clause or group is added or removed.
     virtual unsigned firstClause() = 0;
     virtual unsigned nextClause(unsigned handle) = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "PrefixFixture.h"
@@ -141,6 +142,25 @@ TEST_F(RobustnessMemory, InputsWithoutSizeStayWithinWhatWasRead) {
         EXPECT_EQ(r.err, c.err) << c.what;
         EXPECT_EQ(r.out, "") << c.what;
     }
+}
+
+// What a thread reserves (its stack, an allocator arena, a solver engine's
+// first clause arena) must not make a limit that one thread fits in fail with
+// more threads: the searches of this pipeline run on every thread asked for.
+TEST_F(RobustnessMemory, ALimitOneThreadFitsInFitsEveryThreadCount) {
+    TempFile scratch("");
+    const std::string stg = std::string(scratch.path()) + ".g";
+    runProgram("/bin/sh", {"-c", "bash \"$0\" pipeline 16 > \"$1\"", VEXIL_SOURCE_DIR "/tools/unfold/bench/family.sh", stg});
+    RunResult full = runProgram(VEXIL_BINARY, {"-j", "1", stg});
+    ASSERT_EQ(full.status, 0) << full.err;
+    unsigned limit = startupLimit() + 36 * 1024;
+    for (const char* jobs : {"1", "2", "8", "0"}) {
+        RunResult r = runLimited(limit, {"-j", jobs, stg});
+        EXPECT_EQ(r.status, 0) << "-j " << jobs << ": " << r.err;
+        EXPECT_EQ(r.out, full.out) << "-j " << jobs;
+        EXPECT_EQ(r.err, full.err) << "-j " << jobs;
+    }
+    std::remove(stg.c_str());
 }
 
 }  // namespace

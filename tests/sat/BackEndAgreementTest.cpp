@@ -112,9 +112,11 @@ TEST(BackEndAgreement, BothEnginesAnswerAlikeOnRandomThreeSat) {
             for (const Literal& a : clause) list.append(a);
             for (CnfInstance* cnf : both) cnf->addClause(list, cnf->groupId(k));
         };
+        // The base goes to a group that is not lasting: lasting group 1, renewed
+        // below, may then hold its long clauses in the engine alone.
         for (int i = 0; i < 120; i++) {
             base.push_back(randomClause());
-            add(base.back(), 0);
+            add(base.back(), 3);
         }
         for (int step = 0; step < 6; step++) {
             if (step % 3 == 2) {

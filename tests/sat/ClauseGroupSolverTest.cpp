@@ -178,6 +178,36 @@ TYPED_TEST(Store, UnitsOfALastingGroupStayInForceAndLeaveWithTheirGroup) {
     EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
 }
 
+// Kept only what a rebuild needs: the walk shows no long clause of a lasting
+// group, yet it is in force, counted, and leaves with its group.
+TYPED_TEST(Store, LongClausesOfALastingGroupLiveInTheEngineAlone) {
+    this->solver.markLasting(this->group[0]);
+    this->add({neg(1), neg(2)}, this->group[0]);
+    this->add({pos(5), pos(6)}, this->group[0]);
+    this->add({pos(1)}, this->group[1]);
+    this->add({pos(3), pos(4)}, this->group[1]);
+    std::vector<std::vector<int>> kept = {{pos(1)}, {pos(3), pos(4)}};
+    EXPECT_EQ(this->walk(), kept);
+    EXPECT_EQ(this->solver.numClauses(), 4u);
+    EXPECT_EQ(this->solver.numLiterals(), 7u);
+    EXPECT_EQ(this->solver.numVariables(), 6u);
+    this->add({pos(2)}, this->group[2]);
+    EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
+
+    this->solver.deleteGroup(this->group[0]);
+    EXPECT_EQ(this->solver.engineRebuilds(), 1u);
+    EXPECT_EQ(this->solver.numClauses(), 3u);
+    EXPECT_EQ(this->solver.numLiterals(), 4u);
+    EXPECT_EQ(this->solver.numVariables(), 4u);
+    ASSERT_EQ(this->solver.solve(), SolveSatisfiable);
+    EXPECT_EQ(this->solver.value(2), 1);
+    EXPECT_EQ(this->solver.value(5), -1);
+    // The rebuilt engine holds the kept clauses.
+    this->add({neg(3)}, this->group[3]);
+    this->add({neg(4)}, this->group[2]);
+    EXPECT_EQ(this->solver.solve(), SolveUnsatisfiable);
+}
+
 TYPED_TEST(Store, ResetForgetsEverything) {
     this->add({pos(1), pos(2)}, this->group[0]);
     this->add({}, this->group[1]);
