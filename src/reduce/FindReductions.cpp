@@ -93,21 +93,30 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
     unsigned threads = threadsForJobs(settings.jobs, uint64_t(result.count) * prefix.eventCount());
     if (threads > result.count) threads = result.count > 0 ? result.count : 1;
     std::vector<FilterWorker> workers(threads);
-    OrderedSections sections(result.count);
+    // Records go out in runs of consecutive ones, one section each, so that
+    // millions of records do not take the error stream's lock one by one;
+    // about 64 runs per thread keep the threads busy to the end.
+    uint64_t perRun = result.count / (uint64_t(threads) * 64);
+    uint32_t run = perRun < 1 ? 1 : perRun > 1024 ? 1024 : static_cast<uint32_t>(perRun);
+    uint32_t runs = (result.count + run - 1) / run;
+    OrderedSections sections(runs);
     if (settings.monitor) settings.monitor->filterStarted(result.count);
-    runParallel(result.count, threads, [&](uint32_t r, unsigned worker) {
-        SectionScope scope(sections, r);
+    runParallel(runs, threads, [&](uint32_t k, unsigned worker) {
+        SectionScope scope(sections, k);
         FilterWorker& w = workers[worker];
         if (!w.checker) {
             w.checker = new DeadlockChecker(detached, settings.solverNumber);
             w.checker->build(w.checker->cnf().groupId(FormulaSlot));
         }
-        bool removed = canDeadlock(w, index, *result[r]);
-        if (removed) {
-            delete result[r];
-            result[r] = nullptr;
+        uint32_t end = k == runs - 1 ? result.count : (k + 1) * run;
+        for (uint32_t r = k * run; r < end; r++) {
+            bool removed = canDeadlock(w, index, *result[r]);
+            if (removed) {
+                delete result[r];
+                result[r] = nullptr;
+            }
+            if (settings.monitor) settings.monitor->recordChecked(!removed);
         }
-        if (settings.monitor) settings.monitor->recordChecked(!removed);
     });
     uint32_t kept = 0;
     for (uint32_t r = 0; r < result.count; r++)

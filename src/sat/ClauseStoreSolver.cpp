@@ -57,6 +57,8 @@ void ClauseStoreSolver::addClause(unsigned n, const int* literals, int group) {
     if (n == 0) {
         emptyClauses.append(group);
     } else if (n == 1) {
+        if (g.units++ == 0) g.firstUnit = unitClauses.count;
+        if (!unitsInEngine(group) && noAssumedUnit()) firstAssumedUnit = unitClauses.count;
         unitClauses.append(group);
         unitClauses.append(literals[0]);
         if (unitsInEngine(group)) addEngineClause(1, literals);
@@ -92,19 +94,30 @@ void ClauseStoreSolver::deleteGroup(int group) {
     emptyClauses.removeValue(group, compareAsUnsigned);
     clauseCount -= before - emptyClauses.count;
 
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < unitClauses.count; i += 2) {
-        if (unitClauses[i] == group) {
-            if (unitsInEngine(group)) inEngine = true;
-            clauseCount--;
-            literalCount--;
-            dropOccurrence(unitClauses[i + 1]);
-        } else {
-            unitClauses[kept++] = unitClauses[i];
-            unitClauses[kept++] = unitClauses[i + 1];
+    if (deleted.units > 0) {
+        // Units before the group's first stay where they are; later ones move
+        // down by at most the number removed, which keeps every lower bound valid.
+        uint32_t from = deleted.firstUnit, kept = from;
+        for (uint32_t i = from; i < unitClauses.count; i += 2) {
+            if (unitClauses[i] == group) {
+                if (unitsInEngine(group)) inEngine = true;
+                clauseCount--;
+                literalCount--;
+                dropOccurrence(unitClauses[i + 1]);
+            } else {
+                unitClauses[kept++] = unitClauses[i];
+                unitClauses[kept++] = unitClauses[i + 1];
+            }
         }
+        uint32_t removed = unitClauses.count - kept;
+        assert(removed == 2 * deleted.units);
+        unitClauses.truncate(kept);
+        auto lower = [&](uint32_t& bound) { bound = bound - from > removed ? bound - removed : from; };
+        for (GroupClauses* g : groups)
+            if (g && g != &deleted && g->firstUnit > from) lower(g->firstUnit);
+        if (!noAssumedUnit() && firstAssumedUnit > from) lower(firstAssumedUnit);
+        if (firstAssumedUnit >= unitClauses.count) firstAssumedUnit = UINT32_MAX;
     }
-    unitClauses.truncate(kept);
 
     const GrowableArray<int>& clauses = deleted.clauses;
     for (uint32_t h = 0; h < clauses.count;) {
@@ -224,6 +237,7 @@ void ClauseStoreSolver::reset() {
     variables.clear();
     emptyClauses.clear();
     unitClauses.clear();
+    firstAssumedUnit = UINT32_MAX;
     groups.clearOwned();
     usedVariables = 0;
     clauseCount = 0;
@@ -233,8 +247,8 @@ void ClauseStoreSolver::reset() {
 
 bool ClauseStoreSolver::collectAssumptions(GrowableArray<int>& units) const {
     units.clear();
-    units.reserve(unitClauses.count / 2);
-    for (uint32_t i = 0; i < unitClauses.count; i += 2)
+    if (noAssumedUnit()) return true;
+    for (uint32_t i = firstAssumedUnit; i < unitClauses.count; i += 2)
         if (!unitsInEngine(unitClauses[i])) units.append(unitClauses[i + 1]);
     units.sort(compareAsUnsigned);
     uint32_t kept = 0;

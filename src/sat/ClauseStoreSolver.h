@@ -56,11 +56,17 @@ protected:
         bool lasting = false;        // its long clauses are in the engine only
         unsigned engineOnlyClauses = 0;   // long clauses of a lasting group, not kept here
         unsigned engineOnlyLiterals = 0;
+        unsigned units = 0;          // its unit clauses in unitClauses
+        uint32_t firstUnit = 0;      // no unit of it lies before this index of unitClauses
     };
 
     GrowableArray<StoredVar> variables;  // entry v - 1 for variable v
     GrowableArray<int> emptyClauses;     // group id of each empty clause
     GrowableArray<int> unitClauses;      // pairs (group id, literal)
+    // No assumed unit (of a group whose units are not in the engine) lies
+    // before this index of unitClauses: solves and renewals of a small group
+    // added last only read the tail.
+    uint32_t firstAssumedUnit = UINT32_MAX;  // UINT32_MAX: none
     GrowableArray<GroupClauses*> groups; // owned; null = free id
     unsigned usedVariables = 0;          // variables with occurrences > 0
     unsigned clauseCount = 0;
@@ -87,6 +93,7 @@ protected:
         return group >= 0 && static_cast<uint32_t>(group) < groups.count && groups[group];
     }
     bool unitsInEngine(int group) const { return groups[group]->lasting && lastingUnitsInEngine(); }
+    bool noAssumedUnit() const { return firstAssumedUnit == UINT32_MAX; }
 
 private:
     unsigned rebuilds = 0;
