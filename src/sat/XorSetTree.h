@@ -28,6 +28,10 @@ typedef GrowableArray<uint32_t> ElementList;
 // holds at least two distinct elements. The caller owns the returned root.
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets);
 
+// When set, sees the input sets of every tree that XorSetTree builds, from the
+// thread of its search; benchmarks record real trees with it. Null in vexil.
+extern void (*xorTreeInputObserver)(const GrowableArray<ElementList*>& sets);
+
 struct XorTreeWeights {
     uint32_t nodes;         // root included
     uint32_t optimised;     // elements over all nodes

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "sat/XorSetTree.h"
 #include "util/Memory.h"
@@ -14,6 +15,8 @@
 //
 // A record's elements are a bit set over the element range of the whole build,
 // so that intersections, subset tests and content comparisons work on words.
+// Each record of W holds a slot; the pair table maps two slots to the record of
+// I where they meet, so that a pair leaves without an intersection or a lookup.
 
 namespace {
 
@@ -27,7 +30,9 @@ struct Bucket {
 struct SubsetRecord {
     uint64_t hash;  // of the bit set; kept for records of I only
     uint32_t size;  // number of elements
-    uint32_t pairCount;
+    uint32_t pairCount;  // for records of I; 0 while out of use
+    uint32_t id;         // position in the builder's record list, never 0
+    uint32_t slot;       // for records of W: its row in the pair table
     XorTreeNode* node;
     Bucket* bucket;  // the bucket that holds it, if any
     SubsetRecord* prev;
@@ -88,6 +93,12 @@ bool equalWords(const uint64_t* a, const uint64_t* b, uint32_t words) {
     return true;
 }
 
+bool disjoint(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    for (uint32_t i = 0; i < words; i++)
+        if (a[i] & b[i]) return false;
+    return true;
+}
+
 bool isSubset(const uint64_t* a, const uint64_t* b, uint32_t words) {
     for (uint32_t i = 0; i < words; i++)
         if (a[i] & ~b[i]) return false;
@@ -106,8 +117,8 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 }
 
 // The index I: open addressing with linear probing over a power-of-two table,
-// at most half full. There are no tombstones: erasing shifts the rest of the
-// probe run back, so a run never holds an empty slot.
+// at most half full. Nothing is erased: a record whose pair count falls to 0
+// stays, out of every bucket, until a new pair revives it.
 class SubsetIndex {
 public:
     SubsetIndex(uint32_t wordCount, uint32_t expected) : words(wordCount) {
@@ -133,7 +144,6 @@ public:
     void room() {
         if (2 * (used + 1) > slots.count) resize(2 * slots.count);
     }
-    void erase(uint32_t slot);
     uint32_t capacity() const { return slots.count; }
 
 private:
@@ -149,20 +159,6 @@ private:
     void resize(uint32_t size);
 };
 
-void SubsetIndex::erase(uint32_t slot) {
-    uint32_t hole = slot;
-    for (uint32_t i = (hole + 1) & mask; slots[i].record; i = (i + 1) & mask) {
-        uint32_t home = static_cast<uint32_t>(slots[i].hash) & mask;
-        // The entry stays when its home lies cyclically in (hole, i].
-        bool stays = hole <= i ? hole < home && home <= i : hole < home || home <= i;
-        if (stays) continue;
-        slots[hole] = slots[i];
-        hole = i;
-    }
-    slots[hole].record = nullptr;
-    used--;
-}
-
 void SubsetIndex::resize(uint32_t size) {
     GrowableArray<Slot> old;
     old.swap(slots);
@@ -177,6 +173,8 @@ void SubsetIndex::resize(uint32_t size) {
     }
 }
 
+// Greedy replacement over W. Between steps every record of I has a positive pair
+// count and sits in its bucket; W's records occupy distinct slots below n.
 class XorTreeBuilder {
 public:
     XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
@@ -186,53 +184,87 @@ public:
 private:
     const GrowableArray<ElementList*>& sets;
     uint32_t words;                        // bit set length of every record
-    GrowableArray<SubsetRecord*> working;  // W, owned; null = removed during a step
+    GrowableArray<SubsetRecord*> working;  // W; null = removed during a step
     GrowableArray<Bucket> sizeBuckets;     // B[0..M]
     GrowableArray<Bucket> multiplicity;    // C[0..n]
-    SubsetIndex index;                     // records owned
-    GrowableArray<SubsetRecord*> spare;    // deleted records for reuse, owned
+    SubsetIndex index;
+    GrowableArray<SubsetRecord*> records;  // every record by id, owned; [0] unused
+    GrowableArray<SubsetRecord*> spare;    // deleted records for reuse
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
-    // Per position of W during one replacement (n entries): how many released
-    // pairs met in the record's intersection with the new subset (0 between
-    // replacements), and the record of that intersection once they are released.
-    GrowableArray<uint32_t> deferred;
-    GrowableArray<SubsetRecord*> shared;
-    GrowableArray<SubsetRecord*> retired;  // deleted during a replacement, owned
+    // The pair table, n by n over slots: the id of the record where the two
+    // records of W meet, 0 for none. Empty when n is too large for it; pairs are
+    // then looked up by content.
+    GrowableArray<uint32_t> pairs;
+    uint32_t slots = 0;                    // n
+    GrowableArray<uint32_t> workingSlots;  // the slot of each record of W, in W's order
+    GrowableArray<uint32_t> freeSlots;
+    GrowableArray<uint64_t> bitsBySlot;    // a copy of each slot's bit set, packed
+    GrowableArray<uint64_t> outside;       // elements of a leaving record outside s
+    // By record id: its size (for records of I), and during a replacement the
+    // pairs it lost that are not yet subtracted; touched lists those ids.
+    GrowableArray<uint32_t> sizeOf;
+    GrowableArray<uint32_t> lost;
+    GrowableArray<uint32_t> touched;
+    // By position of W during a replacement: the id of the record where the
+    // record there meets s, when a released pair showed it; Unseen when it met no
+    // leaving record (so it does not meet s), Unknown when it must be looked up.
+    GrowableArray<uint32_t> meets;
+    static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
 
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
+    uint32_t* pairRow(uint32_t slot) { return pairs.data + static_cast<uint64_t>(slot) * slots; }
+    void setPair(uint32_t a, uint32_t b, uint32_t id) { pairRow(a)[b] = pairRow(b)[a] = id; }
+    void mirrorPairs();
+    uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
-    void countPair();
-    void releasePair();
-    SubsetRecord* releaseDeferred(uint32_t k);
+    uint32_t countPair();
+    void releasePair(SubsetRecord* r);
+    void losePair(uint32_t id);
+    void scanDense();
+    void scanSparse();
+    bool sparseIsCheaper() const;
     bool refill();
-    void replaceBy(SubsetRecord* s);
+    void replaceBy(SubsetRecord* s, const SubsetRecord* q);
     XorTreeNode* finish();
 };
 
+// Above this many sets the pair table would pass 32 MiB.
+const uint32_t PairTableLimit = 2896;
+
 XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
     : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count), scratch(wordCount) {
-    for (uint32_t i = 0; i < words; i++) scratch.append(0);
+    for (uint32_t i = 0; i < words; i++) {
+        scratch.append(0);
+        outside.append(0);
+    }
+    records.append(nullptr);
+    sizeOf.append(0);
+    lost.append(0);
 }
 
 XorTreeBuilder::~XorTreeBuilder() {
-    for (SubsetRecord* r : working) {
-        if (!r) continue;
-        delete r->node;
-        std::free(r);
-    }
-    for (uint32_t i = 0; i < index.capacity(); i++) std::free(index.at(i));
-    for (SubsetRecord* r : spare) std::free(r);
-    for (SubsetRecord* r : retired) std::free(r);
+    for (SubsetRecord* r : working)
+        if (r) delete r->node;
+    for (SubsetRecord* r : records) std::free(r);
 }
 
 // A record with an empty bit set, no node, pair count 1 and no bucket.
 SubsetRecord* XorTreeBuilder::newRecord() {
-    SubsetRecord* r = spare.count ? spare.pop()
-                                  : static_cast<SubsetRecord*>(
-                                        reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
-    new (r) SubsetRecord{0, 0, 1, nullptr, nullptr, nullptr, nullptr};
+    SubsetRecord* r;
+    uint32_t id;
+    if (spare.count) {
+        r = spare.pop();
+        id = r->id;
+    } else {
+        r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
+        id = records.count;
+        records.append(r);
+        sizeOf.append(0);
+        lost.append(0);
+    }
+    new (r) SubsetRecord{0, 0, 1, id, 0, nullptr, nullptr, nullptr, nullptr};
     std::memset(r->bits(), 0, sizeof(uint64_t) * words);
     return r;
 }
@@ -245,33 +277,34 @@ bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRec
     return any != 0;
 }
 
-// One more pair of W meets exactly in the non-empty scratch.
-void XorTreeBuilder::countPair() {
+// One more pair of W meets exactly in the non-empty scratch; returns the id of
+// its record. A record out of use is revived as if new.
+uint32_t XorTreeBuilder::countPair() {
     uint64_t hash = hashWords(scratch.data, words);
     index.room();
     uint32_t slot = index.probe(scratch.data, hash);
     if (SubsetRecord* found = index.at(slot)) {
-        found->pairCount++;
-        return;
+        if (found->pairCount++ == 0) pushFront(sizeBuckets[found->size], found);
+        return found->id;
     }
     SubsetRecord* r = newRecord();
     std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
     r->hash = hash;
     r->size = countBits(scratch.data, words);
+    sizeOf[r->id] = r->size;
     pushFront(sizeBuckets[r->size], r);
     index.fill(slot, r);
+    return r->id;
 }
 
-// One pair of W that met exactly in the non-empty scratch is gone.
-void XorTreeBuilder::releasePair() {
-    uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
-    SubsetRecord* r = index.at(slot);
-    assert(r);  // every pair of W is counted
-    if (!r) return;
+// One pair of W that met exactly in r is gone. A record of the working size
+// moves down a multiplicity bucket each time its count leaves a triangular
+// number; one that loses its last pair leaves its bucket and stays in I.
+void XorTreeBuilder::releasePair(SubsetRecord* r) {
+    assert(r && r->pairCount > 0);  // every pair of W is counted
     if (r->pairCount == 1) {
         unlink(r);
-        index.erase(slot);
-        deleteRecord(r);
+        r->pairCount = 0;
         return;
     }
     if (r->size == workingSize) {
@@ -284,25 +317,86 @@ void XorTreeBuilder::releasePair() {
     r->pairCount--;
 }
 
-// k pairs of W that met exactly in the non-empty scratch, a subset smaller than
-// the working size, are gone: such a record waits in a size bucket, where its
-// count does not decide its place, so its pairs may be released in any order.
-// Returns the record if it stays; a deleted one is kept out of reuse until the
-// replacement ends, with pair count 0.
-SubsetRecord* XorTreeBuilder::releaseDeferred(uint32_t k) {
-    uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
-    SubsetRecord* r = index.at(slot);
-    assert(r && r->pairCount >= k && r->size < workingSize);  // every pair of W is counted
-    if (!r) return nullptr;
-    if (r->pairCount > k) {
-        r->pairCount -= k;
-        return r;
+// A pair whose record is smaller than the working size: its place does not
+// depend on its count, so the pairs it loses in one replacement are subtracted
+// together, at the end of the releases.
+void XorTreeBuilder::losePair(uint32_t id) {
+    if (lost[id]++ == 0) touched.append(id);
+}
+
+// Every pair of input sets in order, by bit sets.
+void XorTreeBuilder::scanDense() {
+    uint32_t n = working.count;
+    for (uint32_t i = 0; i < n; i++)
+        for (uint32_t j = i + 1; j < n; j++) {
+            uint32_t id = intersectIntoScratch(working[i], working[j]) ? countPair() : 0;
+            if (pairs.count) pairRow(i)[j] = id;
+        }
+    mirrorPairs();
+}
+
+// Copies the rows' entries right of the diagonal to their mirror places, in
+// blocks that stay in the cache.
+void XorTreeBuilder::mirrorPairs() {
+    if (!pairs.count) return;
+    const uint32_t Block = 64;
+    for (uint32_t i0 = 0; i0 < slots; i0 += Block)
+        for (uint32_t j0 = i0; j0 < slots; j0 += Block)
+            for (uint32_t i = i0; i < i0 + Block && i < slots; i++) {
+                const uint32_t* row = pairRow(i);
+                for (uint32_t j = j0 > i ? j0 : i + 1; j < j0 + Block && j < slots; j++) pairRow(j)[i] = row[j];
+            }
+}
+
+// The pairs that share an element, in the same order, found through the sets
+// that hold each element.
+void XorTreeBuilder::scanSparse() {
+    uint32_t n = working.count;
+    GrowableArray<uint32_t> first, holders;  // holders of element e: holders[first[e] .. first[e+1])
+    uint32_t range = words * 64;
+    for (uint32_t e = 0; e <= range; e++) first.append(0);
+    for (const ElementList* s : sets)
+        for (uint32_t e : *s) first[e + 1]++;
+    for (uint32_t e = 0; e < range; e++) first[e + 1] += first[e];
+    holders.reserve(first[range]);
+    holders.count = first[range];
+    GrowableArray<uint32_t> fill(first);
+    for (uint32_t k = 0; k < n; k++)
+        for (uint32_t e : *sets[k]) holders[fill[e]++] = k;
+    GrowableArray<uint32_t> seen, partners;
+    for (uint32_t k = 0; k < n; k++) seen.append(UINT32_MAX);
+    for (uint32_t i = 0; i < n; i++) {
+        partners.clear();
+        for (uint32_t e : *sets[i])
+            for (uint32_t h = first[e + 1]; h-- > first[e];) {
+                uint32_t j = holders[h];
+                if (j <= i) break;
+                if (seen[j] != i) {
+                    seen[j] = i;
+                    partners.append(j);
+                }
+            }
+        partners.sort(compareUnsigned);
+        for (uint32_t j : partners) {
+            intersectIntoScratch(working[i], working[j]);
+            uint32_t id = countPair();
+            if (pairs.count) pairRow(i)[j] = id;
+        }
     }
-    unlink(r);
-    index.erase(slot);
-    r->pairCount = 0;
-    retired.append(r);
-    return nullptr;
+    mirrorPairs();
+}
+
+// The sparse scan visits every pair of holders of each element; the dense one
+// intersects every pair of sets word by word.
+bool XorTreeBuilder::sparseIsCheaper() const {
+    GrowableArray<uint32_t> holders;
+    for (uint32_t e = 0; e < words * 64; e++) holders.append(0);
+    for (const ElementList* s : sets)
+        for (uint32_t e : *s) holders[e]++;
+    uint64_t visits = 0;
+    for (uint32_t h : holders) visits += static_cast<uint64_t>(h) * h;
+    uint64_t n = sets.count;
+    return visits < n * n * words;
 }
 
 // Moves the largest waiting subsets into the multiplicity buckets; false when none is left.
@@ -321,21 +415,20 @@ bool XorTreeBuilder::refill() {
     return true;
 }
 
-// Every record of W that contains s is hung under s's node and leaves W.
-//
-// A record r2 of W that does not contain s mostly meets a leaving record r just
-// where it meets s. Such a pair is not looked up on its own: it is counted
-// against r2, and once every leaving record is done, the intersection of r2 and
-// s loses all of r2's pairs at once and, if it stays, gains the pair of r2 and s
-// without a second lookup. Those intersections are smaller than the working
-// size, so the order of their releases does not matter; all releases still come
-// before the first new pair, so a subset that loses its last pair is made anew.
-void XorTreeBuilder::replaceBy(SubsetRecord* s) {
+// Every record of W that contains s is hung under s's node and leaves W,
+// releasing its pairs in W's order; then s meets each record that stays.
+// q is the record of I with s's elements.
+void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     XorTreeNode* parent = s->node;
     uint32_t count = working.count;
+    const uint32_t* firstRow = nullptr;  // of the first record that contains s
     for (uint32_t i = 0; i < count; i++) {
         SubsetRecord* r = working[i];
-        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
+        if (!r) continue;
+        // Two records that contain s meet exactly in s: no pair of W meets in more.
+        if (firstRow ? firstRow[workingSlots[i]] != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
+            continue;
+        if (pairs.count && !firstRow) firstRow = pairRow(r->slot);
         if (r->size == s->size) {
             parent->setIds.appendAll(r->node->setIds);
             delete r->node;
@@ -343,40 +436,63 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s) {
             appendDifference(r->bits(), s->bits(), words, r->node->elements);
             parent->children.append(r->node);
         }
-        for (uint32_t k = 0; k < count; k++) {
-            if (k == i || !working[k] || !intersectIntoScratch(r, working[k])) continue;
-            // A pair that meets within s but not in all of s: working[k] stays.
-            uint64_t outside = 0, missing = 0;
-            for (uint32_t w = 0; w < words; w++) {
-                outside |= scratch[w] & ~s->bits()[w];
-                missing |= s->bits()[w] & ~scratch[w];
-            }
-            if (!outside && missing) deferred[k]++;
-            else releasePair();
-        }
         working[i] = nullptr;
+        // r contains s, so s meets another record within where r meets it, and
+        // exactly there when the other record misses r's elements outside s.
+        for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
+        const uint32_t* row = pairs.count ? pairRow(r->slot) : nullptr;
+        for (uint32_t k = 0; k < count; k++) {
+            if (!working[k]) continue;
+            uint32_t id;
+            if (row) {
+                id = row[workingSlots[k]];
+                if (!id) continue;
+            } else {
+                if (!intersectIntoScratch(r, working[k])) continue;
+                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+            }
+            if (sizeOf[id] == workingSize) releasePair(records[id]);
+            else losePair(id);
+            if (meets[k] == Unseen || meets[k] == Unknown)
+                meets[k] = disjoint(outside.data, slotBits(workingSlots[k]), words) ? id : Unknown;
+        }
+        freeSlots.append(r->slot);
         deleteRecord(r);
     }
-    uint32_t kept = 0;
-    for (uint32_t k = 0; k < count; k++) {
-        if (!working[k]) continue;
-        SubsetRecord* meet = nullptr;
-        if (deferred[k]) {
-            intersectIntoScratch(s, working[k]);
-            meet = releaseDeferred(deferred[k]);
-            deferred[k] = 0;
-        }
-        working[kept] = working[k];
-        shared[kept++] = meet;
+    for (uint32_t id : touched) {
+        SubsetRecord* met = records[id];
+        assert(met->pairCount >= lost[id]);  // every pair of W is counted
+        met->pairCount -= lost[id];
+        lost[id] = 0;
+        if (met->pairCount == 0) unlink(met);
     }
+    touched.clear();
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < count; k++)
+        if (working[k]) {
+            working[kept] = working[k];
+            workingSlots[kept] = workingSlots[k];
+            meets[kept++] = meets[k];
+        }
+    for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
     working.truncate(kept);
+    workingSlots.truncate(kept);
+    assert(freeSlots.count > 0);  // at least two records contained s
+    s->slot = freeSlots.pop();
+    std::memcpy(slotBits(s->slot), s->bits(), sizeof(uint64_t) * words);
     for (uint32_t k = 0; k < kept; k++) {
-        if (shared[k] && shared[k]->pairCount) shared[k]->pairCount++;
-        else if (intersectIntoScratch(s, working[k])) countPair();
+        uint32_t id = meets[k];
+        meets[k] = Unseen;
+        if (id == Unknown) {
+            id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
+        } else if (id != Unseen) {
+            SubsetRecord* met = records[id];
+            if (met->pairCount++ == 0) pushFront(sizeBuckets[met->size], met);
+        }
+        if (pairs.count) setPair(s->slot, workingSlots[k], id);
     }
     working.append(s);
-    spare.appendAll(retired);
-    retired.clear();
+    workingSlots.append(s->slot);
 }
 
 XorTreeNode* XorTreeBuilder::build() {
@@ -390,23 +506,31 @@ XorTreeNode* XorTreeBuilder::build() {
         assert(r->size >= 2 && r->size == sets[k]->count);  // distinct elements, two or more
         r->node = new XorTreeNode();
         r->node->setIds.append(k);
+        r->slot = k;
         working.append(r);
+        workingSlots.append(k);
+        meets.append(Unseen);
         if (r->size > largest) largest = r->size;
     }
     sizeBuckets.reserve(largest + 1);
     for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
-    deferred.reserve(n);
-    shared.reserve(n);
-    for (uint32_t i = 0; i < n; i++) {
-        deferred.append(0);
-        shared.append(nullptr);
+    slots = n;
+    bitsBySlot.reserve(n * words);
+    for (const SubsetRecord* r : working)
+        for (uint32_t i = 0; i < words; i++) bitsBySlot.append(r->bits()[i]);
+    bool sparse = sparseIsCheaper();
+    if (n <= PairTableLimit) {
+        // The dense scan writes every entry off the diagonal, which is never read.
+        uint32_t entries = n * n;
+        pairs.reserve(entries);
+        pairs.count = entries;
+        if (sparse) std::memset(pairs.data, 0, sizeof(uint32_t) * entries);
     }
 
-    for (uint32_t i = 0; i < n; i++)
-        for (uint32_t j = i + 1; j < n; j++)
-            if (intersectIntoScratch(working[i], working[j])) countPair();
+    if (sparse) scanSparse();
+    else scanDense();
 
     workingSize = largest;
     uint32_t c = 0;
@@ -422,7 +546,7 @@ XorTreeNode* XorTreeBuilder::build() {
         std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
         s->size = q->size;
         s->node = new XorTreeNode();
-        replaceBy(s);
+        replaceBy(s, q);
     }
     return finish();
 }
