@@ -33,6 +33,7 @@ struct SubsetRecord {
     uint32_t pairCount;  // for records of I; 0 while out of use
     uint32_t id;         // position in the builder's record list, never 0
     uint32_t slot;       // for records of W: its row in the pair table
+    uint32_t age;        // for records of W: its rank in W's order, on the sparse path
     XorTreeNode* node;
     Bucket* bucket;  // the bucket that holds it, if any
     SubsetRecord* prev;
@@ -212,6 +213,20 @@ private:
     GrowableArray<uint32_t> meets;
     static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
 
+    // The sparse path, for families where few pairs meet: W's records by age
+    // (their order in W; null once gone), each with the records it meets in age
+    // order, and the holders of each element; lists of gone records are left
+    // in place and skipped. meets is then by age.
+    struct Neighbour {
+        uint32_t age, id;
+    };
+    bool sparse = false;
+    uint32_t inWorking = 0;  // |W|
+    GrowableArray<SubsetRecord*> byAge;
+    GrowableArray<GrowableArray<Neighbour>*> neighbours;  // by age, owned
+    GrowableArray<GrowableArray<uint32_t>*> holders;      // ages by element, owned
+    GrowableArray<uint32_t> partners;
+
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
     uint32_t* pairRow(uint32_t slot) { return pairs.data + static_cast<uint64_t>(slot) * slots; }
@@ -226,7 +241,10 @@ private:
     void scanSparse();
     bool sparseIsCheaper() const;
     bool refill();
+    void hangUnder(SubsetRecord* r, SubsetRecord* s);
+    void subtractLost();
     void replaceBy(SubsetRecord* s, const SubsetRecord* q);
+    void replaceSparse(SubsetRecord* s);
     XorTreeNode* finish();
 };
 
@@ -247,7 +265,11 @@ XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uin
 XorTreeBuilder::~XorTreeBuilder() {
     for (SubsetRecord* r : working)
         if (r) delete r->node;
+    for (SubsetRecord* r : byAge)
+        if (r) delete r->node;
     for (SubsetRecord* r : records) std::free(r);
+    neighbours.clearOwned();
+    holders.clearOwned();
 }
 
 // A record with an empty bit set, no node, pair count 1 and no bucket.
@@ -264,7 +286,7 @@ SubsetRecord* XorTreeBuilder::newRecord() {
         sizeOf.append(0);
         lost.append(0);
     }
-    new (r) SubsetRecord{0, 0, 1, id, 0, nullptr, nullptr, nullptr, nullptr};
+    new (r) SubsetRecord{0, 0, 1, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
     std::memset(r->bits(), 0, sizeof(uint64_t) * words);
     return r;
 }
@@ -348,42 +370,42 @@ void XorTreeBuilder::mirrorPairs() {
             }
 }
 
-// The pairs that share an element, in the same order, found through the sets
-// that hold each element.
+// The pairs that share an element, in the same order, found through the
+// holders of each element; each pair that meets joins both neighbour lists.
 void XorTreeBuilder::scanSparse() {
     uint32_t n = working.count;
-    GrowableArray<uint32_t> first, holders;  // holders of element e: holders[first[e] .. first[e+1])
-    uint32_t range = words * 64;
-    for (uint32_t e = 0; e <= range; e++) first.append(0);
-    for (const ElementList* s : sets)
-        for (uint32_t e : *s) first[e + 1]++;
-    for (uint32_t e = 0; e < range; e++) first[e + 1] += first[e];
-    holders.reserve(first[range]);
-    holders.count = first[range];
-    GrowableArray<uint32_t> fill(first);
-    for (uint32_t k = 0; k < n; k++)
-        for (uint32_t e : *sets[k]) holders[fill[e]++] = k;
-    GrowableArray<uint32_t> seen, partners;
+    for (uint32_t e = 0; e < words * 64; e++) holders.append(new GrowableArray<uint32_t>());
+    for (uint32_t k = 0; k < n; k++) {
+        for (uint32_t e : *sets[k]) holders[e]->append(k);
+        byAge.append(working[k]);
+        working[k]->age = k;
+        neighbours.append(new GrowableArray<Neighbour>());
+        meets.append(Unseen);
+    }
+    GrowableArray<uint32_t> seen;
     for (uint32_t k = 0; k < n; k++) seen.append(UINT32_MAX);
     for (uint32_t i = 0; i < n; i++) {
         partners.clear();
-        for (uint32_t e : *sets[i])
-            for (uint32_t h = first[e + 1]; h-- > first[e];) {
-                uint32_t j = holders[h];
+        for (uint32_t e : *sets[i]) {
+            const GrowableArray<uint32_t>& h = *holders[e];
+            for (uint32_t k = h.count; k-- > 0;) {
+                uint32_t j = h[k];
                 if (j <= i) break;
                 if (seen[j] != i) {
                     seen[j] = i;
                     partners.append(j);
                 }
             }
+        }
         partners.sort(compareUnsigned);
         for (uint32_t j : partners) {
             intersectIntoScratch(working[i], working[j]);
             uint32_t id = countPair();
-            if (pairs.count) pairRow(i)[j] = id;
+            neighbours[i]->append(Neighbour{j, id});
+            neighbours[j]->append(Neighbour{i, id});
         }
     }
-    mirrorPairs();
+    partners.clear();
 }
 
 // The sparse scan visits every pair of holders of each element; the dense one
@@ -415,11 +437,89 @@ bool XorTreeBuilder::refill() {
     return true;
 }
 
+// r contains s: it becomes a child of s's node, or, equal to s, gives it its sets.
+void XorTreeBuilder::hangUnder(SubsetRecord* r, SubsetRecord* s) {
+    if (r->size == s->size) {
+        s->node->setIds.appendAll(r->node->setIds);
+        delete r->node;
+    } else {
+        appendDifference(r->bits(), s->bits(), words, r->node->elements);
+        s->node->children.append(r->node);
+    }
+}
+
+void XorTreeBuilder::subtractLost() {
+    for (uint32_t id : touched) {
+        SubsetRecord* met = records[id];
+        assert(met->pairCount >= lost[id]);  // every pair of W is counted
+        met->pairCount -= lost[id];
+        lost[id] = 0;
+        if (met->pairCount == 0) unlink(met);
+    }
+    touched.clear();
+}
+
+// replaceBy on the sparse path: the records that contain s are found among the
+// holders of its first element, the pairs of each along its neighbour list, and
+// s meets only records that a leaving record met.
+void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
+    uint32_t first = 0;
+    while (!s->bits()[first / 64]) first += 64;
+    first += static_cast<uint32_t>(__builtin_ctzll(s->bits()[first / 64]));
+    const GrowableArray<uint32_t>& candidates = *holders[first];
+    for (uint32_t c = 0; c < candidates.count; c++) {
+        SubsetRecord* r = byAge[candidates[c]];
+        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
+        hangUnder(r, s);
+        byAge[r->age] = nullptr;
+        inWorking--;
+        for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
+        for (const Neighbour& nb : *neighbours[r->age]) {
+            const SubsetRecord* other = byAge[nb.age];
+            if (!other) continue;
+            if (sizeOf[nb.id] == workingSize) releasePair(records[nb.id]);
+            else losePair(nb.id);
+            uint32_t& meet = meets[nb.age];
+            if (meet == Unseen) partners.append(nb.age);
+            if (meet == Unseen || meet == Unknown)
+                meet = disjoint(outside.data, other->bits(), words) ? nb.id : Unknown;
+        }
+        delete neighbours[r->age];
+        neighbours[r->age] = nullptr;
+        deleteRecord(r);
+    }
+    subtractLost();
+    uint32_t age = byAge.count;
+    s->age = age;
+    byAge.append(s);
+    inWorking++;
+    neighbours.append(new GrowableArray<Neighbour>());
+    meets.append(Unseen);
+    partners.sort(compareUnsigned);
+    for (uint32_t p : partners) {
+        uint32_t id = meets[p];
+        meets[p] = Unseen;
+        SubsetRecord* other = byAge[p];
+        if (!other) continue;
+        if (id == Unknown) {
+            if (!intersectIntoScratch(s, other)) continue;
+            id = countPair();
+        } else {
+            SubsetRecord* met = records[id];
+            if (met->pairCount++ == 0) pushFront(sizeBuckets[met->size], met);
+        }
+        neighbours[p]->append(Neighbour{age, id});
+        neighbours[age]->append(Neighbour{p, id});
+    }
+    partners.clear();
+    for (uint32_t w = 0; w < words; w++)
+        for (uint64_t b = s->bits()[w]; b; b &= b - 1) holders[w * 64 + static_cast<uint32_t>(__builtin_ctzll(b))]->append(age);
+}
+
 // Every record of W that contains s is hung under s's node and leaves W,
 // releasing its pairs in W's order; then s meets each record that stays.
 // q is the record of I with s's elements.
 void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
-    XorTreeNode* parent = s->node;
     uint32_t count = working.count;
     const uint32_t* firstRow = nullptr;  // of the first record that contains s
     for (uint32_t i = 0; i < count; i++) {
@@ -429,13 +529,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         if (firstRow ? firstRow[workingSlots[i]] != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
             continue;
         if (pairs.count && !firstRow) firstRow = pairRow(r->slot);
-        if (r->size == s->size) {
-            parent->setIds.appendAll(r->node->setIds);
-            delete r->node;
-        } else {
-            appendDifference(r->bits(), s->bits(), words, r->node->elements);
-            parent->children.append(r->node);
-        }
+        hangUnder(r, s);
         working[i] = nullptr;
         // r contains s, so s meets another record within where r meets it, and
         // exactly there when the other record misses r's elements outside s.
@@ -459,14 +553,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         freeSlots.append(r->slot);
         deleteRecord(r);
     }
-    for (uint32_t id : touched) {
-        SubsetRecord* met = records[id];
-        assert(met->pairCount >= lost[id]);  // every pair of W is counted
-        met->pairCount -= lost[id];
-        lost[id] = 0;
-        if (met->pairCount == 0) unlink(met);
-    }
-    touched.clear();
+    subtractLost();
     uint32_t kept = 0;
     for (uint32_t k = 0; k < count; k++)
         if (working[k]) {
@@ -508,33 +595,36 @@ XorTreeNode* XorTreeBuilder::build() {
         r->node->setIds.append(k);
         r->slot = k;
         working.append(r);
-        workingSlots.append(k);
-        meets.append(Unseen);
         if (r->size > largest) largest = r->size;
     }
     sizeBuckets.reserve(largest + 1);
     for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
-    slots = n;
-    bitsBySlot.reserve(n * words);
-    for (const SubsetRecord* r : working)
-        for (uint32_t i = 0; i < words; i++) bitsBySlot.append(r->bits()[i]);
-    bool sparse = sparseIsCheaper();
-    if (n <= PairTableLimit) {
-        // The dense scan writes every entry off the diagonal, which is never read.
-        uint32_t entries = n * n;
-        pairs.reserve(entries);
-        pairs.count = entries;
-        if (sparse) std::memset(pairs.data, 0, sizeof(uint32_t) * entries);
+    inWorking = n;
+    sparse = sparseIsCheaper();
+    if (sparse) {
+        scanSparse();
+        working.clear();  // byAge stands for W
+    } else {
+        slots = n;
+        bitsBySlot.reserve(n * words);
+        for (uint32_t k = 0; k < n; k++) {
+            workingSlots.append(k);
+            meets.append(Unseen);
+            for (uint32_t i = 0; i < words; i++) bitsBySlot.append(working[k]->bits()[i]);
+        }
+        if (n <= PairTableLimit) {
+            // The scan writes every entry off the diagonal, which is never read.
+            pairs.reserve(n * n);
+            pairs.count = n * n;
+        }
+        scanDense();
     }
-
-    if (sparse) scanSparse();
-    else scanDense();
 
     workingSize = largest;
     uint32_t c = 0;
-    while (working.count > 1) {
+    while (inWorking > 1) {
         while (c > 0 && !multiplicity[c].first) c--;
         if (c == 0) {
             if (!refill()) break;
@@ -546,7 +636,19 @@ XorTreeNode* XorTreeBuilder::build() {
         std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
         s->size = q->size;
         s->node = new XorTreeNode();
-        replaceBy(s, q);
+        if (sparse) {
+            replaceSparse(s);
+        } else {
+            replaceBy(s, q);
+            inWorking = working.count;
+        }
+    }
+    if (sparse) {
+        for (SubsetRecord*& r : byAge)
+            if (r) {
+                working.append(r);
+                r = nullptr;
+            }
     }
     return finish();
 }
