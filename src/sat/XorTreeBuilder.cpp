@@ -217,14 +217,22 @@ private:
     // (their order in W; null once gone), each with the records it meets in age
     // order, and the holders of each element; lists of gone records are left
     // in place and skipped. meets is then by age.
-    struct Neighbour {
-        uint32_t age, id;
+    // Both kinds of list are chained through one pool of links.
+    struct Link {
+        uint32_t age;   // the neighbour, or the holder
+        uint32_t id;    // the record where the two meet; unused for holders
+        uint32_t next;  // None at the end
     };
+    struct Chain {
+        uint32_t first, last;
+    };
+    static const uint32_t None = UINT32_MAX;
     bool sparse = false;
     uint32_t inWorking = 0;  // |W|
     GrowableArray<SubsetRecord*> byAge;
-    GrowableArray<GrowableArray<Neighbour>*> neighbours;  // by age, owned
-    GrowableArray<GrowableArray<uint32_t>*> holders;      // ages by element, owned
+    GrowableArray<Link> links;
+    GrowableArray<Chain> neighbours;  // by age
+    GrowableArray<Chain> holders;     // by element
     GrowableArray<uint32_t> partners;
 
     SubsetRecord* newRecord();
@@ -241,6 +249,7 @@ private:
     void scanSparse();
     bool sparseIsCheaper() const;
     bool refill();
+    void chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id);
     void hangUnder(SubsetRecord* r, SubsetRecord* s);
     void subtractLost();
     void replaceBy(SubsetRecord* s, const SubsetRecord* q);
@@ -268,8 +277,6 @@ XorTreeBuilder::~XorTreeBuilder() {
     for (SubsetRecord* r : byAge)
         if (r) delete r->node;
     for (SubsetRecord* r : records) std::free(r);
-    neighbours.clearOwned();
-    holders.clearOwned();
 }
 
 // A record with an empty bit set, no node, pair count 1 and no bucket.
@@ -370,39 +377,45 @@ void XorTreeBuilder::mirrorPairs() {
             }
 }
 
+void XorTreeBuilder::chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id) {
+    uint32_t k = links.count;
+    links.append(Link{age, id, None});
+    Chain& c = lists[list];
+    if (c.last == None) c.first = k;
+    else links[c.last].next = k;
+    c.last = k;
+}
+
 // The pairs that share an element, in the same order, found through the
 // holders of each element; each pair that meets joins both neighbour lists.
 void XorTreeBuilder::scanSparse() {
     uint32_t n = working.count;
-    for (uint32_t e = 0; e < words * 64; e++) holders.append(new GrowableArray<uint32_t>());
+    for (uint32_t e = 0; e < words * 64; e++) holders.append(Chain{None, None});
     for (uint32_t k = 0; k < n; k++) {
-        for (uint32_t e : *sets[k]) holders[e]->append(k);
+        for (uint32_t e : *sets[k]) chain(holders, e, k, 0);
         byAge.append(working[k]);
         working[k]->age = k;
-        neighbours.append(new GrowableArray<Neighbour>());
+        neighbours.append(Chain{None, None});
         meets.append(Unseen);
     }
     GrowableArray<uint32_t> seen;
     for (uint32_t k = 0; k < n; k++) seen.append(UINT32_MAX);
     for (uint32_t i = 0; i < n; i++) {
         partners.clear();
-        for (uint32_t e : *sets[i]) {
-            const GrowableArray<uint32_t>& h = *holders[e];
-            for (uint32_t k = h.count; k-- > 0;) {
-                uint32_t j = h[k];
-                if (j <= i) break;
-                if (seen[j] != i) {
+        for (uint32_t e : *sets[i])
+            for (uint32_t k = holders[e].first; k != None; k = links[k].next) {
+                uint32_t j = links[k].age;
+                if (j > i && seen[j] != i) {
                     seen[j] = i;
                     partners.append(j);
                 }
             }
-        }
         partners.sort(compareUnsigned);
         for (uint32_t j : partners) {
             intersectIntoScratch(working[i], working[j]);
             uint32_t id = countPair();
-            neighbours[i]->append(Neighbour{j, id});
-            neighbours[j]->append(Neighbour{i, id});
+            chain(neighbours, i, j, id);
+            chain(neighbours, j, i, id);
         }
     }
     partners.clear();
@@ -466,15 +479,15 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
     uint32_t first = 0;
     while (!s->bits()[first / 64]) first += 64;
     first += static_cast<uint32_t>(__builtin_ctzll(s->bits()[first / 64]));
-    const GrowableArray<uint32_t>& candidates = *holders[first];
-    for (uint32_t c = 0; c < candidates.count; c++) {
-        SubsetRecord* r = byAge[candidates[c]];
+    for (uint32_t c = holders[first].first; c != None; c = links[c].next) {
+        SubsetRecord* r = byAge[links[c].age];
         if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
         hangUnder(r, s);
         byAge[r->age] = nullptr;
         inWorking--;
         for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
-        for (const Neighbour& nb : *neighbours[r->age]) {
+        for (uint32_t k = neighbours[r->age].first; k != None; k = links[k].next) {
+            const Link& nb = links[k];
             const SubsetRecord* other = byAge[nb.age];
             if (!other) continue;
             if (sizeOf[nb.id] == workingSize) releasePair(records[nb.id]);
@@ -484,8 +497,6 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
             if (meet == Unseen || meet == Unknown)
                 meet = disjoint(outside.data, other->bits(), words) ? nb.id : Unknown;
         }
-        delete neighbours[r->age];
-        neighbours[r->age] = nullptr;
         deleteRecord(r);
     }
     subtractLost();
@@ -493,7 +504,7 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
     s->age = age;
     byAge.append(s);
     inWorking++;
-    neighbours.append(new GrowableArray<Neighbour>());
+    neighbours.append(Chain{None, None});
     meets.append(Unseen);
     partners.sort(compareUnsigned);
     for (uint32_t p : partners) {
@@ -508,12 +519,13 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
             SubsetRecord* met = records[id];
             if (met->pairCount++ == 0) pushFront(sizeBuckets[met->size], met);
         }
-        neighbours[p]->append(Neighbour{age, id});
-        neighbours[age]->append(Neighbour{p, id});
+        chain(neighbours, p, age, id);
+        chain(neighbours, age, p, id);
     }
     partners.clear();
     for (uint32_t w = 0; w < words; w++)
-        for (uint64_t b = s->bits()[w]; b; b &= b - 1) holders[w * 64 + static_cast<uint32_t>(__builtin_ctzll(b))]->append(age);
+        for (uint64_t b = s->bits()[w]; b; b &= b - 1)
+            chain(holders, w * 64 + static_cast<uint32_t>(__builtin_ctzll(b)), age, 0);
 }
 
 // Every record of W that contains s is hung under s's node and leaves W,
