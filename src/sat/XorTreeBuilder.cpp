@@ -118,8 +118,9 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 }
 
 // The index I: open addressing with linear probing over a power-of-two table,
-// at most half full. Nothing is erased: a record whose pair count falls to 0
-// stays, out of every bucket, until a new pair revives it.
+// at most half full. A record whose pair count falls to 0 during a replacement
+// stays until the replacement ends, out of every bucket, so that a new pair can
+// revive it; then it is erased.
 class SubsetIndex {
 public:
     SubsetIndex(uint32_t wordCount, uint32_t expected) : words(wordCount) {
@@ -146,6 +147,9 @@ public:
         if (2 * (used + 1) > slots.count) resize(2 * slots.count);
     }
     uint32_t capacity() const { return slots.count; }
+    // There are no tombstones: erasing shifts the rest of the probe run back, so
+    // a run never holds an empty slot.
+    void erase(const SubsetRecord* r);
 
 private:
     struct Slot {
@@ -159,6 +163,21 @@ private:
 
     void resize(uint32_t size);
 };
+
+void SubsetIndex::erase(const SubsetRecord* r) {
+    uint32_t hole = probe(r->bits(), r->hash);
+    assert(slots[hole].record == r);
+    for (uint32_t i = (hole + 1) & mask; slots[i].record; i = (i + 1) & mask) {
+        uint32_t home = static_cast<uint32_t>(slots[i].hash) & mask;
+        // The entry stays when its home lies cyclically in (hole, i].
+        bool stays = hole <= i ? hole < home && home <= i : hole < home || home <= i;
+        if (stays) continue;
+        slots[hole] = slots[i];
+        hole = i;
+    }
+    slots[hole].record = nullptr;
+    used--;
+}
 
 void SubsetIndex::resize(uint32_t size) {
     GrowableArray<Slot> old;
@@ -211,6 +230,7 @@ private:
     // record there meets s, when a released pair showed it; Unseen when it met no
     // leaving record (so it does not meet s), Unknown when it must be looked up.
     GrowableArray<uint32_t> meets;
+    GrowableArray<uint32_t> deferred;  // without the table: pairs that met inside s, by position
     static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
 
     // The sparse path, for families where few pairs meet: W's records by age
@@ -229,6 +249,7 @@ private:
     static const uint32_t None = UINT32_MAX;
     bool sparse = false;
     uint32_t inWorking = 0;  // |W|
+    GrowableArray<SubsetRecord*> outOfUse;  // records of I whose count fell to 0 in this replacement
     GrowableArray<SubsetRecord*> byAge;
     GrowableArray<Link> links;
     GrowableArray<Chain> neighbours;  // by age
@@ -243,6 +264,7 @@ private:
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
     uint32_t countPair();
+    void addPair(SubsetRecord* r);
     void releasePair(SubsetRecord* r);
     void losePair(uint32_t id);
     void scanDense();
@@ -306,14 +328,21 @@ bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRec
     return any != 0;
 }
 
+// One more pair meets exactly in r, a record of I that waits in a size bucket
+// (new pairs are smaller than the working size); one out of use is revived as
+// if new.
+void XorTreeBuilder::addPair(SubsetRecord* r) {
+    if (r->pairCount++ == 0) pushFront(sizeBuckets[r->size], r);
+}
+
 // One more pair of W meets exactly in the non-empty scratch; returns the id of
-// its record. A record out of use is revived as if new.
+// its record.
 uint32_t XorTreeBuilder::countPair() {
     uint64_t hash = hashWords(scratch.data, words);
     index.room();
     uint32_t slot = index.probe(scratch.data, hash);
     if (SubsetRecord* found = index.at(slot)) {
-        if (found->pairCount++ == 0) pushFront(sizeBuckets[found->size], found);
+        addPair(found);
         return found->id;
     }
     SubsetRecord* r = newRecord();
@@ -328,12 +357,14 @@ uint32_t XorTreeBuilder::countPair() {
 
 // One pair of W that met exactly in r is gone. A record of the working size
 // moves down a multiplicity bucket each time its count leaves a triangular
-// number; one that loses its last pair leaves its bucket and stays in I.
+// number; one that loses its last pair leaves its bucket and stays in I until
+// the replacement ends.
 void XorTreeBuilder::releasePair(SubsetRecord* r) {
     assert(r && r->pairCount > 0);  // every pair of W is counted
     if (r->pairCount == 1) {
         unlink(r);
         r->pairCount = 0;
+        outOfUse.append(r);
         return;
     }
     if (r->size == workingSize) {
@@ -356,11 +387,16 @@ void XorTreeBuilder::losePair(uint32_t id) {
 // Every pair of input sets in order, by bit sets.
 void XorTreeBuilder::scanDense() {
     uint32_t n = working.count;
-    for (uint32_t i = 0; i < n; i++)
+    for (uint32_t i = 0; i < n; i++) {
+        const uint64_t* x = slotBits(i);
         for (uint32_t j = i + 1; j < n; j++) {
-            uint32_t id = intersectIntoScratch(working[i], working[j]) ? countPair() : 0;
+            const uint64_t* y = slotBits(j);
+            uint64_t any = 0;
+            for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
+            uint32_t id = any ? countPair() : 0;
             if (pairs.count) pairRow(i)[j] = id;
         }
+    }
     mirrorPairs();
 }
 
@@ -467,7 +503,10 @@ void XorTreeBuilder::subtractLost() {
         assert(met->pairCount >= lost[id]);  // every pair of W is counted
         met->pairCount -= lost[id];
         lost[id] = 0;
-        if (met->pairCount == 0) unlink(met);
+        if (met->pairCount == 0) {
+            unlink(met);
+            outOfUse.append(met);
+        }
     }
     touched.clear();
 }
@@ -516,8 +555,7 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
             if (!intersectIntoScratch(s, other)) continue;
             id = countPair();
         } else {
-            SubsetRecord* met = records[id];
-            if (met->pairCount++ == 0) pushFront(sizeBuckets[met->size], met);
+            addPair(records[id]);
         }
         chain(neighbours, p, age, id);
         chain(neighbours, age, p, id);
@@ -553,17 +591,41 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
             if (row) {
                 id = row[workingSlots[k]];
                 if (!id) continue;
+                if (meets[k] == Unseen || meets[k] == Unknown)
+                    meets[k] = disjoint(outside.data, slotBits(workingSlots[k]), words) ? id : Unknown;
             } else {
-                if (!intersectIntoScratch(r, working[k])) continue;
+                // Without the table a pair that meets inside s, where s meets the
+                // other record, is counted against that record and looked up once.
+                const uint64_t* y = slotBits(workingSlots[k]);
+                uint64_t any = 0, out = 0, missing = 0;
+                for (uint32_t w = 0; w < words; w++) {
+                    any |= scratch[w] = r->bits()[w] & y[w];
+                    out |= outside[w] & y[w];
+                    missing |= s->bits()[w] & ~y[w];
+                }
+                if (!any) continue;
+                if (!out && missing) {
+                    deferred[k]++;
+                    continue;
+                }
                 id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
             }
             if (sizeOf[id] == workingSize) releasePair(records[id]);
             else losePair(id);
-            if (meets[k] == Unseen || meets[k] == Unknown)
-                meets[k] = disjoint(outside.data, slotBits(workingSlots[k]), words) ? id : Unknown;
         }
         freeSlots.append(r->slot);
         deleteRecord(r);
+    }
+    if (!pairs.count) {
+        for (uint32_t k = 0; k < count; k++) {
+            if (!deferred[k]) continue;
+            intersectIntoScratch(s, working[k]);
+            uint32_t id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+            if (lost[id] == 0) touched.append(id);
+            lost[id] += deferred[k];
+            meets[k] = id;
+            deferred[k] = 0;
+        }
     }
     subtractLost();
     uint32_t kept = 0;
@@ -582,11 +644,11 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     for (uint32_t k = 0; k < kept; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
-        if (id == Unknown) {
+        // Without the table, a record unseen may still meet s.
+        if (id == Unknown || (id == Unseen && !pairs.count)) {
             id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
         } else if (id != Unseen) {
-            SubsetRecord* met = records[id];
-            if (met->pairCount++ == 0) pushFront(sizeBuckets[met->size], met);
+            addPair(records[id]);
         }
         if (pairs.count) setPair(s->slot, workingSlots[k], id);
     }
@@ -624,6 +686,7 @@ XorTreeNode* XorTreeBuilder::build() {
         for (uint32_t k = 0; k < n; k++) {
             workingSlots.append(k);
             meets.append(Unseen);
+            deferred.append(0);
             for (uint32_t i = 0; i < words; i++) bitsBySlot.append(working[k]->bits()[i]);
         }
         if (n <= PairTableLimit) {
@@ -654,6 +717,12 @@ XorTreeNode* XorTreeBuilder::build() {
             replaceBy(s, q);
             inWorking = working.count;
         }
+        for (SubsetRecord* r : outOfUse)
+            if (r->pairCount == 0) {
+                index.erase(r);
+                deleteRecord(r);
+            }
+        outOfUse.clear();
     }
     if (sparse) {
         for (SubsetRecord*& r : byAge)
