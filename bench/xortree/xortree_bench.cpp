@@ -2,8 +2,9 @@
 //
 //   xortree_bench dump OUT prefix.mci ...   run the searches of each prefix (one thread) and write
 //                                           the input sets of every tree they build to OUT
-//   xortree_bench check SETS ...            build each tree with buildXorTree and with the earlier
-//                                           construction and compare them node for node
+//   xortree_bench check SETS ...            build each tree with the earlier construction and with
+//                                           buildXorTree on each of its paths, and compare them
+//                                           node for node
 //   xortree_bench time [-r N] SETS ...      time both builders over all trees, N rounds (default 3),
 //                                           alternating; prints seconds and their ratio
 //
@@ -122,21 +123,33 @@ bool sameNodes(const XorTreeNode& a, const XorTreeNode& b) {
     return true;
 }
 
+XorTreeNode* buildChosen(const GrowableArray<ElementList*>& sets) { return buildXorTree(sets); }
+
 int check(int count, char** paths) {
+    const XorTreePath ways[] = {XorTreePath::Chosen, XorTreePath::Sparse, XorTreePath::PairTable,
+                                XorTreePath::Lookup};
+    const char* const names[] = {"chosen", "sparse", "pair table", "lookup"};
     uint32_t trees = 0, differ = 0;
     for (int k = 0; k < count; k++) {
         std::vector<Family> families;
         if (!readFamilies(paths[k], families)) return 2;
         for (size_t i = 0; i < families.size(); i++) {
             GrowableArray<ElementList*> sets = makeSets(families[i]);
-            XorTreeNode* built = buildXorTree(sets);
             XorTreeNode* reference = buildXorTreeReference(sets);
-            if (!sameNodes(*built, *reference)) {
-                differ++;
-                std::printf("%s: tree %zu (%zu sets) differs\n", paths[k], i, families[i].size());
+            bool same = true;
+            for (uint32_t w = 0; w < 4; w++) {
+                // The pair table is n by n: beyond some thousands of sets it is never chosen.
+                if (ways[w] == XorTreePath::PairTable && sets.count > 4096) continue;
+                XorTreeNode* built = buildXorTree(sets, ways[w]);
+                if (!sameNodes(*built, *reference)) {
+                    same = false;
+                    std::printf("%s: tree %zu (%zu sets) differs on the %s path\n", paths[k], i,
+                                families[i].size(), names[w]);
+                }
+                delete built;
             }
+            if (!same) differ++;
             trees++;
-            delete built;
             delete reference;
             sets.clearOwned();
         }
@@ -162,11 +175,11 @@ int timeBoth(int rounds, int count, char** paths) {
     double reference = 0, built = 0;
     for (int r = 0; r < rounds; r++) {
         if (r % 2) {
-            built += timeBuilder(buildXorTree, all);
+            built += timeBuilder(buildChosen, all);
             reference += timeBuilder(buildXorTreeReference, all);
         } else {
             reference += timeBuilder(buildXorTreeReference, all);
-            built += timeBuilder(buildXorTree, all);
+            built += timeBuilder(buildChosen, all);
         }
     }
     std::printf("%zu trees, %d rounds: earlier %.3f s, now %.3f s, ratio %.2f\n", all.size(), rounds,

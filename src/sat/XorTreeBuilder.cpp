@@ -199,7 +199,7 @@ class XorTreeBuilder {
 public:
     XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
     ~XorTreeBuilder();
-    XorTreeNode* build();
+    XorTreeNode* build(XorTreePath path);
 
 private:
     const GrowableArray<ElementList*>& sets;
@@ -656,7 +656,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     workingSlots.append(s->slot);
 }
 
-XorTreeNode* XorTreeBuilder::build() {
+XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
     uint32_t n = sets.count;
     if (n == 0) return new XorTreeNode();
     uint32_t largest = 0;
@@ -676,7 +676,7 @@ XorTreeNode* XorTreeBuilder::build() {
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
     inWorking = n;
-    sparse = sparseIsCheaper();
+    sparse = path == XorTreePath::Sparse || (path == XorTreePath::Chosen && sparseIsCheaper());
     if (sparse) {
         scanSparse();
         working.clear();  // byAge stands for W
@@ -689,8 +689,9 @@ XorTreeNode* XorTreeBuilder::build() {
             deferred.append(0);
             for (uint32_t i = 0; i < words; i++) bitsBySlot.append(working[k]->bits()[i]);
         }
-        if (n <= PairTableLimit) {
+        if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
+            assert(n <= 65535);
             pairs.reserve(n * n);
             pairs.count = n * n;
         }
@@ -774,11 +775,11 @@ XorTreeNode* XorTreeBuilder::finish() {
 
 }  // namespace
 
-XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets) {
+XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path) {
     uint32_t range = 0;
     for (const ElementList* s : sets)
         for (uint32_t e : *s)
             if (e >= range) range = e + 1;
     XorTreeBuilder builder(sets, range ? (range + 63) / 64 : 1);
-    return builder.build();
+    return builder.build(path);
 }
