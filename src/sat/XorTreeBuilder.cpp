@@ -1,9 +1,12 @@
+#include <sys/mman.h>
+
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
 #include <utility>
 
+#include "report/Messages.h"
 #include "sat/XorSetTree.h"
 #include "util/Memory.h"
 
@@ -195,6 +198,30 @@ void SubsetIndex::resize(uint32_t size) {
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
 // count and sits in its bucket; W's records occupy distinct slots below n.
+// The pair table's block, mapped apart from the heap: blocks of this size freed
+// after each build would otherwise stay in the heap and spread it. Fresh pages
+// read as zero.
+class PairBlock {
+public:
+    PairBlock() = default;
+    PairBlock(const PairBlock&) = delete;
+    PairBlock& operator=(const PairBlock&) = delete;
+    ~PairBlock() {
+        if (data) munmap(data, bytes);
+    }
+    uint32_t* allocate(uint64_t entries) {
+        bytes = sizeof(uint32_t) * entries;
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) onMemoryExhausted();
+        data = static_cast<uint32_t*>(block);
+        return data;
+    }
+
+private:
+    uint32_t* data = nullptr;
+    size_t bytes = 0;
+};
+
 class XorTreeBuilder {
 public:
     XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
@@ -213,9 +240,10 @@ private:
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
     // The pair table, n by n over slots: the id of the record where the two
-    // records of W meet, 0 for none. Empty when n is too large for it; pairs are
+    // records of W meet, 0 for none. Null when n is too large for it; pairs are
     // then looked up by content.
-    GrowableArray<uint32_t> pairs;
+    uint32_t* pairs = nullptr;
+    PairBlock pairBlock;
     uint32_t slots = 0;                    // n
     GrowableArray<uint32_t> workingSlots;  // the slot of each record of W, in W's order
     GrowableArray<uint32_t> freeSlots;
@@ -258,7 +286,7 @@ private:
 
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
-    uint32_t* pairRow(uint32_t slot) { return pairs.data + static_cast<uint64_t>(slot) * slots; }
+    uint32_t* pairRow(uint32_t slot) { return pairs + static_cast<uint64_t>(slot) * slots; }
     void setPair(uint32_t a, uint32_t b, uint32_t id) { pairRow(a)[b] = pairRow(b)[a] = id; }
     void mirrorPairs();
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
@@ -394,7 +422,7 @@ void XorTreeBuilder::scanDense() {
             uint64_t any = 0;
             for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
             uint32_t id = any ? countPair() : 0;
-            if (pairs.count) pairRow(i)[j] = id;
+            if (pairs) pairRow(i)[j] = id;
         }
     }
     mirrorPairs();
@@ -403,7 +431,7 @@ void XorTreeBuilder::scanDense() {
 // Copies the rows' entries right of the diagonal to their mirror places, in
 // blocks that stay in the cache.
 void XorTreeBuilder::mirrorPairs() {
-    if (!pairs.count) return;
+    if (!pairs) return;
     const uint32_t Block = 64;
     for (uint32_t i0 = 0; i0 < slots; i0 += Block)
         for (uint32_t j0 = i0; j0 < slots; j0 += Block)
@@ -578,13 +606,13 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         // Two records that contain s meet exactly in s: no pair of W meets in more.
         if (firstRow ? firstRow[workingSlots[i]] != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
             continue;
-        if (pairs.count && !firstRow) firstRow = pairRow(r->slot);
+        if (pairs && !firstRow) firstRow = pairRow(r->slot);
         hangUnder(r, s);
         working[i] = nullptr;
         // r contains s, so s meets another record within where r meets it, and
         // exactly there when the other record misses r's elements outside s.
         for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
-        const uint32_t* row = pairs.count ? pairRow(r->slot) : nullptr;
+        const uint32_t* row = pairs ? pairRow(r->slot) : nullptr;
         for (uint32_t k = 0; k < count; k++) {
             if (!working[k]) continue;
             uint32_t id;
@@ -616,7 +644,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         freeSlots.append(r->slot);
         deleteRecord(r);
     }
-    if (!pairs.count) {
+    if (!pairs) {
         for (uint32_t k = 0; k < count; k++) {
             if (!deferred[k]) continue;
             intersectIntoScratch(s, working[k]);
@@ -645,12 +673,12 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
         // Without the table, a record unseen may still meet s.
-        if (id == Unknown || (id == Unseen && !pairs.count)) {
+        if (id == Unknown || (id == Unseen && !pairs)) {
             id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
         } else if (id != Unseen) {
             addPair(records[id]);
         }
-        if (pairs.count) setPair(s->slot, workingSlots[k], id);
+        if (pairs) setPair(s->slot, workingSlots[k], id);
     }
     working.append(s);
     workingSlots.append(s->slot);
@@ -692,8 +720,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
             assert(n <= 65535);
-            pairs.reserve(n * n);
-            pairs.count = n * n;
+            pairs = pairBlock.allocate(static_cast<uint64_t>(n) * n);
         }
         scanDense();
     }
