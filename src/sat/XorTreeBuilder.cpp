@@ -196,8 +196,6 @@ void SubsetIndex::resize(uint32_t size) {
     }
 }
 
-// Greedy replacement over W. Between steps every record of I has a positive pair
-// count and sits in its bucket; W's records occupy distinct slots below n.
 // The pair table's block, mapped apart from the heap: blocks of this size freed
 // after each build would otherwise stay in the heap and spread it. Fresh pages
 // read as zero.
@@ -222,6 +220,8 @@ private:
     size_t bytes = 0;
 };
 
+// Greedy replacement over W. Between steps every record of I has a positive pair
+// count and sits in its bucket; W's records occupy distinct slots below n.
 class XorTreeBuilder {
 public:
     XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
@@ -254,6 +254,7 @@ private:
     GrowableArray<uint32_t> sizeOf;
     GrowableArray<uint32_t> lost;
     GrowableArray<uint32_t> touched;
+    GrowableArray<SubsetRecord*> outOfUse;  // records of I whose count fell to 0 in this replacement
     // By position of W during a replacement: the id of the record where the
     // record there meets s, when a released pair showed it; Unseen when it met no
     // leaving record (so it does not meet s), Unknown when it must be looked up.
@@ -264,8 +265,8 @@ private:
     // The sparse path, for families where few pairs meet: W's records by age
     // (their order in W; null once gone), each with the records it meets in age
     // order, and the holders of each element; lists of gone records are left
-    // in place and skipped. meets is then by age.
-    // Both kinds of list are chained through one pool of links.
+    // in place and skipped. meets is then by age. Both kinds of list are chained
+    // through one pool of links.
     struct Link {
         uint32_t age;   // the neighbour, or the holder
         uint32_t id;    // the record where the two meet; unused for holders
@@ -277,7 +278,6 @@ private:
     static const uint32_t None = UINT32_MAX;
     bool sparse = false;
     uint32_t inWorking = 0;  // |W|
-    GrowableArray<SubsetRecord*> outOfUse;  // records of I whose count fell to 0 in this replacement
     GrowableArray<SubsetRecord*> byAge;
     GrowableArray<Link> links;
     GrowableArray<Chain> neighbours;  // by age
