@@ -16,6 +16,8 @@ bool LiteralListEqual::operator()(const LiteralList* a, const LiteralList* b) co
     return true;
 }
 
+void (*xorTreeInputObserver)(const GrowableArray<ElementList*>& sets) = nullptr;
+
 XorSetTree::XorSetTree(CnfInstance& cnf, uint32_t group) : variableGroup(group), instance(&cnf) {}
 
 XorSetTree::~XorSetTree() { clearRegistry(); }
@@ -71,6 +73,7 @@ XorTreeNode* XorSetTree::takeTree(GrowableArray<Literal>& out) {
         sets.append(set);
     }
     clearRegistry();
+    if (xorTreeInputObserver) xorTreeInputObserver(sets);
     XorTreeNode* root = buildXorTree(sets);
     sets.clearOwned();
     return root;

@@ -24,9 +24,18 @@ struct XorTreeNode {
 
 typedef GrowableArray<uint32_t> ElementList;
 
+// The ways of finding the pairs of sets that meet; each builds the same tree.
+// Chosen takes the sparse one when few pairs meet, else the pair table when it
+// fits; the others are for tests.
+enum class XorTreePath { Chosen, Sparse, PairTable, Lookup };
+
 // Greedy factoring of shared subsets: set k of the input has set id k; every set
 // holds at least two distinct elements. The caller owns the returned root.
-XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets);
+XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path = XorTreePath::Chosen);
+
+// When set, sees the input sets of every tree that XorSetTree builds, from the
+// thread of its search; benchmarks record real trees with it. Null in vexil.
+extern void (*xorTreeInputObserver)(const GrowableArray<ElementList*>& sets);
 
 struct XorTreeWeights {
     uint32_t nodes;         // root included

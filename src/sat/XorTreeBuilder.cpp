@@ -1,8 +1,12 @@
+#include <sys/mman.h>
+
 #include <cassert>
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "report/Messages.h"
 #include "sat/XorSetTree.h"
 #include "util/Memory.h"
 
@@ -14,6 +18,8 @@
 //
 // A record's elements are a bit set over the element range of the whole build,
 // so that intersections, subset tests and content comparisons work on words.
+// Each record of W holds a slot; the pair table maps two slots to the record of
+// I where they meet, so that a pair leaves without an intersection or a lookup.
 
 namespace {
 
@@ -27,7 +33,10 @@ struct Bucket {
 struct SubsetRecord {
     uint64_t hash;  // of the bit set; kept for records of I only
     uint32_t size;  // number of elements
-    uint32_t pairCount;
+    uint32_t pairCount;  // for records of I; 0 while out of use
+    uint32_t id;         // position in the builder's record list, never 0
+    uint32_t slot;       // for records of W: its row in the pair table
+    uint32_t age;        // for records of W: its rank in W's order, on the sparse path
     XorTreeNode* node;
     Bucket* bucket;  // the bucket that holds it, if any
     SubsetRecord* prev;
@@ -88,6 +97,12 @@ bool equalWords(const uint64_t* a, const uint64_t* b, uint32_t words) {
     return true;
 }
 
+bool disjoint(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    for (uint32_t i = 0; i < words; i++)
+        if (a[i] & b[i]) return false;
+    return true;
+}
+
 bool isSubset(const uint64_t* a, const uint64_t* b, uint32_t words) {
     for (uint32_t i = 0; i < words; i++)
         if (a[i] & ~b[i]) return false;
@@ -106,8 +121,9 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 }
 
 // The index I: open addressing with linear probing over a power-of-two table,
-// at most half full. There are no tombstones: erasing shifts the rest of the
-// probe run back, so a run never holds an empty slot.
+// at most half full. A record whose pair count falls to 0 during a replacement
+// stays until the replacement ends, out of every bucket, so that a new pair can
+// revive it; then it is erased.
 class SubsetIndex {
 public:
     SubsetIndex(uint32_t wordCount, uint32_t expected) : words(wordCount) {
@@ -133,8 +149,10 @@ public:
     void room() {
         if (2 * (used + 1) > slots.count) resize(2 * slots.count);
     }
-    void erase(uint32_t slot);
     uint32_t capacity() const { return slots.count; }
+    // There are no tombstones: erasing shifts the rest of the probe run back, so
+    // a run never holds an empty slot.
+    void erase(const SubsetRecord* r);
 
 private:
     struct Slot {
@@ -149,8 +167,9 @@ private:
     void resize(uint32_t size);
 };
 
-void SubsetIndex::erase(uint32_t slot) {
-    uint32_t hole = slot;
+void SubsetIndex::erase(const SubsetRecord* r) {
+    uint32_t hole = probe(r->bits(), r->hash);
+    assert(slots[hole].record == r);
     for (uint32_t i = (hole + 1) & mask; slots[i].record; i = (i + 1) & mask) {
         uint32_t home = static_cast<uint32_t>(slots[i].hash) & mask;
         // The entry stays when its home lies cyclically in (hole, i].
@@ -177,62 +196,154 @@ void SubsetIndex::resize(uint32_t size) {
     }
 }
 
+// The pair table's block, mapped apart from the heap: blocks of this size freed
+// after each build would otherwise stay in the heap and spread it. Fresh pages
+// read as zero.
+class PairBlock {
+public:
+    PairBlock() = default;
+    PairBlock(const PairBlock&) = delete;
+    PairBlock& operator=(const PairBlock&) = delete;
+    ~PairBlock() {
+        if (data) munmap(data, bytes);
+    }
+    uint32_t* allocate(uint64_t entries) {
+        bytes = sizeof(uint32_t) * entries;
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) onMemoryExhausted();
+        data = static_cast<uint32_t*>(block);
+        return data;
+    }
+
+private:
+    uint32_t* data = nullptr;
+    size_t bytes = 0;
+};
+
+// Greedy replacement over W. Between steps every record of I has a positive pair
+// count and sits in its bucket; W's records occupy distinct slots below n.
 class XorTreeBuilder {
 public:
     XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
     ~XorTreeBuilder();
-    XorTreeNode* build();
+    XorTreeNode* build(XorTreePath path);
 
 private:
     const GrowableArray<ElementList*>& sets;
     uint32_t words;                        // bit set length of every record
-    GrowableArray<SubsetRecord*> working;  // W, owned; null = removed during a step
+    GrowableArray<SubsetRecord*> working;  // W; null = removed during a step
     GrowableArray<Bucket> sizeBuckets;     // B[0..M]
     GrowableArray<Bucket> multiplicity;    // C[0..n]
-    SubsetIndex index;                     // records owned
-    GrowableArray<SubsetRecord*> spare;    // deleted records for reuse, owned
+    SubsetIndex index;
+    GrowableArray<SubsetRecord*> records;  // every record by id, owned; [0] unused
+    GrowableArray<SubsetRecord*> spare;    // deleted records for reuse
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
-    // Per position of W during one replacement (n entries): how many released
-    // pairs met in the record's intersection with the new subset (0 between
-    // replacements), and the record of that intersection once they are released.
-    GrowableArray<uint32_t> deferred;
-    GrowableArray<SubsetRecord*> shared;
-    GrowableArray<SubsetRecord*> retired;  // deleted during a replacement, owned
+    // The pair table, n by n over slots: the id of the record where the two
+    // records of W meet, 0 for none. Null when n is too large for it; pairs are
+    // then looked up by content.
+    uint32_t* pairs = nullptr;
+    PairBlock pairBlock;
+    uint32_t slots = 0;                    // n
+    GrowableArray<uint32_t> workingSlots;  // the slot of each record of W, in W's order
+    GrowableArray<uint32_t> freeSlots;
+    GrowableArray<uint64_t> bitsBySlot;    // a copy of each slot's bit set, packed
+    GrowableArray<uint64_t> outside;       // elements of a leaving record outside s
+    // By record id: its size (for records of I), and during a replacement the
+    // pairs it lost that are not yet subtracted; touched lists those ids.
+    GrowableArray<uint32_t> sizeOf;
+    GrowableArray<uint32_t> lost;
+    GrowableArray<uint32_t> touched;
+    GrowableArray<SubsetRecord*> outOfUse;  // records of I whose count fell to 0 in this replacement
+    // By position of W during a replacement: the id of the record where the
+    // record there meets s, when a released pair showed it; Unseen when it met no
+    // leaving record (so it does not meet s), Unknown when it must be looked up.
+    GrowableArray<uint32_t> meets;
+    GrowableArray<uint32_t> deferred;  // without the table: pairs that met inside s, by position
+    static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
+
+    // The sparse path, for families where few pairs meet: W's records by age
+    // (their order in W; null once gone), each with the records it meets in age
+    // order, and the holders of each element; lists of gone records are left
+    // in place and skipped. meets is then by age. Both kinds of list are chained
+    // through one pool of links.
+    struct Link {
+        uint32_t age;   // the neighbour, or the holder
+        uint32_t id;    // the record where the two meet; unused for holders
+        uint32_t next;  // None at the end
+    };
+    struct Chain {
+        uint32_t first, last;
+    };
+    static const uint32_t None = UINT32_MAX;
+    bool sparse = false;
+    uint32_t inWorking = 0;  // |W|
+    GrowableArray<SubsetRecord*> byAge;
+    GrowableArray<Link> links;
+    GrowableArray<Chain> neighbours;  // by age
+    GrowableArray<Chain> holders;     // by element
+    GrowableArray<uint32_t> partners;
 
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
+    uint32_t* pairRow(uint32_t slot) { return pairs + static_cast<uint64_t>(slot) * slots; }
+    void setPair(uint32_t a, uint32_t b, uint32_t id) { pairRow(a)[b] = pairRow(b)[a] = id; }
+    void mirrorPairs();
+    uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
-    void countPair();
-    void releasePair();
-    SubsetRecord* releaseDeferred(uint32_t k);
+    uint32_t countPair();
+    void addPair(SubsetRecord* r);
+    void releasePair(SubsetRecord* r);
+    void losePair(uint32_t id);
+    void scanDense();
+    void scanSparse();
+    bool sparseIsCheaper() const;
     bool refill();
-    void replaceBy(SubsetRecord* s);
+    void chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id);
+    void hangUnder(SubsetRecord* r, SubsetRecord* s);
+    void subtractLost();
+    void replaceBy(SubsetRecord* s, const SubsetRecord* q);
+    void replaceSparse(SubsetRecord* s);
     XorTreeNode* finish();
 };
 
+// Above this many sets the pair table would pass 32 MiB.
+const uint32_t PairTableLimit = 2896;
+
 XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
     : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count), scratch(wordCount) {
-    for (uint32_t i = 0; i < words; i++) scratch.append(0);
+    for (uint32_t i = 0; i < words; i++) {
+        scratch.append(0);
+        outside.append(0);
+    }
+    records.append(nullptr);
+    sizeOf.append(0);
+    lost.append(0);
 }
 
 XorTreeBuilder::~XorTreeBuilder() {
-    for (SubsetRecord* r : working) {
-        if (!r) continue;
-        delete r->node;
-        std::free(r);
-    }
-    for (uint32_t i = 0; i < index.capacity(); i++) std::free(index.at(i));
-    for (SubsetRecord* r : spare) std::free(r);
-    for (SubsetRecord* r : retired) std::free(r);
+    for (SubsetRecord* r : working)
+        if (r) delete r->node;
+    for (SubsetRecord* r : byAge)
+        if (r) delete r->node;
+    for (SubsetRecord* r : records) std::free(r);
 }
 
 // A record with an empty bit set, no node, pair count 1 and no bucket.
 SubsetRecord* XorTreeBuilder::newRecord() {
-    SubsetRecord* r = spare.count ? spare.pop()
-                                  : static_cast<SubsetRecord*>(
-                                        reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
-    new (r) SubsetRecord{0, 0, 1, nullptr, nullptr, nullptr, nullptr};
+    SubsetRecord* r;
+    uint32_t id;
+    if (spare.count) {
+        r = spare.pop();
+        id = r->id;
+    } else {
+        r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
+        id = records.count;
+        records.append(r);
+        sizeOf.append(0);
+        lost.append(0);
+    }
+    new (r) SubsetRecord{0, 0, 1, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
     std::memset(r->bits(), 0, sizeof(uint64_t) * words);
     return r;
 }
@@ -245,33 +356,43 @@ bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRec
     return any != 0;
 }
 
-// One more pair of W meets exactly in the non-empty scratch.
-void XorTreeBuilder::countPair() {
+// One more pair meets exactly in r, a record of I that waits in a size bucket
+// (new pairs are smaller than the working size); one out of use is revived as
+// if new.
+void XorTreeBuilder::addPair(SubsetRecord* r) {
+    if (r->pairCount++ == 0) pushFront(sizeBuckets[r->size], r);
+}
+
+// One more pair of W meets exactly in the non-empty scratch; returns the id of
+// its record.
+uint32_t XorTreeBuilder::countPair() {
     uint64_t hash = hashWords(scratch.data, words);
     index.room();
     uint32_t slot = index.probe(scratch.data, hash);
     if (SubsetRecord* found = index.at(slot)) {
-        found->pairCount++;
-        return;
+        addPair(found);
+        return found->id;
     }
     SubsetRecord* r = newRecord();
     std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
     r->hash = hash;
     r->size = countBits(scratch.data, words);
+    sizeOf[r->id] = r->size;
     pushFront(sizeBuckets[r->size], r);
     index.fill(slot, r);
+    return r->id;
 }
 
-// One pair of W that met exactly in the non-empty scratch is gone.
-void XorTreeBuilder::releasePair() {
-    uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
-    SubsetRecord* r = index.at(slot);
-    assert(r);  // every pair of W is counted
-    if (!r) return;
+// One pair of W that met exactly in r is gone. A record of the working size
+// moves down a multiplicity bucket each time its count leaves a triangular
+// number; one that loses its last pair leaves its bucket and stays in I until
+// the replacement ends.
+void XorTreeBuilder::releasePair(SubsetRecord* r) {
+    assert(r && r->pairCount > 0);  // every pair of W is counted
     if (r->pairCount == 1) {
         unlink(r);
-        index.erase(slot);
-        deleteRecord(r);
+        r->pairCount = 0;
+        outOfUse.append(r);
         return;
     }
     if (r->size == workingSize) {
@@ -284,25 +405,97 @@ void XorTreeBuilder::releasePair() {
     r->pairCount--;
 }
 
-// k pairs of W that met exactly in the non-empty scratch, a subset smaller than
-// the working size, are gone: such a record waits in a size bucket, where its
-// count does not decide its place, so its pairs may be released in any order.
-// Returns the record if it stays; a deleted one is kept out of reuse until the
-// replacement ends, with pair count 0.
-SubsetRecord* XorTreeBuilder::releaseDeferred(uint32_t k) {
-    uint32_t slot = index.probe(scratch.data, hashWords(scratch.data, words));
-    SubsetRecord* r = index.at(slot);
-    assert(r && r->pairCount >= k && r->size < workingSize);  // every pair of W is counted
-    if (!r) return nullptr;
-    if (r->pairCount > k) {
-        r->pairCount -= k;
-        return r;
+// A pair whose record is smaller than the working size: its place does not
+// depend on its count, so the pairs it loses in one replacement are subtracted
+// together, at the end of the releases.
+void XorTreeBuilder::losePair(uint32_t id) {
+    if (lost[id]++ == 0) touched.append(id);
+}
+
+// Every pair of input sets in order, by bit sets.
+void XorTreeBuilder::scanDense() {
+    uint32_t n = working.count;
+    for (uint32_t i = 0; i < n; i++) {
+        const uint64_t* x = slotBits(i);
+        for (uint32_t j = i + 1; j < n; j++) {
+            const uint64_t* y = slotBits(j);
+            uint64_t any = 0;
+            for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
+            uint32_t id = any ? countPair() : 0;
+            if (pairs) pairRow(i)[j] = id;
+        }
     }
-    unlink(r);
-    index.erase(slot);
-    r->pairCount = 0;
-    retired.append(r);
-    return nullptr;
+    mirrorPairs();
+}
+
+// Copies the rows' entries right of the diagonal to their mirror places, in
+// blocks that stay in the cache.
+void XorTreeBuilder::mirrorPairs() {
+    if (!pairs) return;
+    const uint32_t Block = 64;
+    for (uint32_t i0 = 0; i0 < slots; i0 += Block)
+        for (uint32_t j0 = i0; j0 < slots; j0 += Block)
+            for (uint32_t i = i0; i < i0 + Block && i < slots; i++) {
+                const uint32_t* row = pairRow(i);
+                for (uint32_t j = j0 > i ? j0 : i + 1; j < j0 + Block && j < slots; j++) pairRow(j)[i] = row[j];
+            }
+}
+
+void XorTreeBuilder::chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id) {
+    uint32_t k = links.count;
+    links.append(Link{age, id, None});
+    Chain& c = lists[list];
+    if (c.last == None) c.first = k;
+    else links[c.last].next = k;
+    c.last = k;
+}
+
+// The pairs that share an element, in the same order, found through the
+// holders of each element; each pair that meets joins both neighbour lists.
+void XorTreeBuilder::scanSparse() {
+    uint32_t n = working.count;
+    for (uint32_t e = 0; e < words * 64; e++) holders.append(Chain{None, None});
+    for (uint32_t k = 0; k < n; k++) {
+        for (uint32_t e : *sets[k]) chain(holders, e, k, 0);
+        byAge.append(working[k]);
+        working[k]->age = k;
+        neighbours.append(Chain{None, None});
+        meets.append(Unseen);
+    }
+    GrowableArray<uint32_t> seen;
+    for (uint32_t k = 0; k < n; k++) seen.append(UINT32_MAX);
+    for (uint32_t i = 0; i < n; i++) {
+        partners.clear();
+        for (uint32_t e : *sets[i])
+            for (uint32_t k = holders[e].first; k != None; k = links[k].next) {
+                uint32_t j = links[k].age;
+                if (j > i && seen[j] != i) {
+                    seen[j] = i;
+                    partners.append(j);
+                }
+            }
+        partners.sort(compareUnsigned);
+        for (uint32_t j : partners) {
+            intersectIntoScratch(working[i], working[j]);
+            uint32_t id = countPair();
+            chain(neighbours, i, j, id);
+            chain(neighbours, j, i, id);
+        }
+    }
+    partners.clear();
+}
+
+// The sparse scan visits every pair of holders of each element; the dense one
+// intersects every pair of sets word by word.
+bool XorTreeBuilder::sparseIsCheaper() const {
+    GrowableArray<uint32_t> holders;
+    for (uint32_t e = 0; e < words * 64; e++) holders.append(0);
+    for (const ElementList* s : sets)
+        for (uint32_t e : *s) holders[e]++;
+    uint64_t visits = 0;
+    for (uint32_t h : holders) visits += static_cast<uint64_t>(h) * h;
+    uint64_t n = sets.count;
+    return visits < n * n * words;
 }
 
 // Moves the largest waiting subsets into the multiplicity buckets; false when none is left.
@@ -321,65 +514,177 @@ bool XorTreeBuilder::refill() {
     return true;
 }
 
-// Every record of W that contains s is hung under s's node and leaves W.
-//
-// A record r2 of W that does not contain s mostly meets a leaving record r just
-// where it meets s. Such a pair is not looked up on its own: it is counted
-// against r2, and once every leaving record is done, the intersection of r2 and
-// s loses all of r2's pairs at once and, if it stays, gains the pair of r2 and s
-// without a second lookup. Those intersections are smaller than the working
-// size, so the order of their releases does not matter; all releases still come
-// before the first new pair, so a subset that loses its last pair is made anew.
-void XorTreeBuilder::replaceBy(SubsetRecord* s) {
-    XorTreeNode* parent = s->node;
-    uint32_t count = working.count;
-    for (uint32_t i = 0; i < count; i++) {
-        SubsetRecord* r = working[i];
-        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
-        if (r->size == s->size) {
-            parent->setIds.appendAll(r->node->setIds);
-            delete r->node;
-        } else {
-            appendDifference(r->bits(), s->bits(), words, r->node->elements);
-            parent->children.append(r->node);
-        }
-        for (uint32_t k = 0; k < count; k++) {
-            if (k == i || !working[k] || !intersectIntoScratch(r, working[k])) continue;
-            // A pair that meets within s but not in all of s: working[k] stays.
-            uint64_t outside = 0, missing = 0;
-            for (uint32_t w = 0; w < words; w++) {
-                outside |= scratch[w] & ~s->bits()[w];
-                missing |= s->bits()[w] & ~scratch[w];
-            }
-            if (!outside && missing) deferred[k]++;
-            else releasePair();
-        }
-        working[i] = nullptr;
-        deleteRecord(r);
+// r contains s: it becomes a child of s's node, or, equal to s, gives it its sets.
+void XorTreeBuilder::hangUnder(SubsetRecord* r, SubsetRecord* s) {
+    if (r->size == s->size) {
+        s->node->setIds.appendAll(r->node->setIds);
+        delete r->node;
+    } else {
+        appendDifference(r->bits(), s->bits(), words, r->node->elements);
+        s->node->children.append(r->node);
     }
-    uint32_t kept = 0;
-    for (uint32_t k = 0; k < count; k++) {
-        if (!working[k]) continue;
-        SubsetRecord* meet = nullptr;
-        if (deferred[k]) {
-            intersectIntoScratch(s, working[k]);
-            meet = releaseDeferred(deferred[k]);
-            deferred[k] = 0;
-        }
-        working[kept] = working[k];
-        shared[kept++] = meet;
-    }
-    working.truncate(kept);
-    for (uint32_t k = 0; k < kept; k++) {
-        if (shared[k] && shared[k]->pairCount) shared[k]->pairCount++;
-        else if (intersectIntoScratch(s, working[k])) countPair();
-    }
-    working.append(s);
-    spare.appendAll(retired);
-    retired.clear();
 }
 
-XorTreeNode* XorTreeBuilder::build() {
+void XorTreeBuilder::subtractLost() {
+    for (uint32_t id : touched) {
+        SubsetRecord* met = records[id];
+        assert(met->pairCount >= lost[id]);  // every pair of W is counted
+        met->pairCount -= lost[id];
+        lost[id] = 0;
+        if (met->pairCount == 0) {
+            unlink(met);
+            outOfUse.append(met);
+        }
+    }
+    touched.clear();
+}
+
+// replaceBy on the sparse path: the records that contain s are found among the
+// holders of its first element, the pairs of each along its neighbour list, and
+// s meets only records that a leaving record met.
+void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
+    uint32_t first = 0;
+    while (!s->bits()[first / 64]) first += 64;
+    first += static_cast<uint32_t>(__builtin_ctzll(s->bits()[first / 64]));
+    for (uint32_t c = holders[first].first; c != None; c = links[c].next) {
+        SubsetRecord* r = byAge[links[c].age];
+        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
+        hangUnder(r, s);
+        byAge[r->age] = nullptr;
+        inWorking--;
+        for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
+        for (uint32_t k = neighbours[r->age].first; k != None; k = links[k].next) {
+            const Link& nb = links[k];
+            const SubsetRecord* other = byAge[nb.age];
+            if (!other) continue;
+            if (sizeOf[nb.id] == workingSize) releasePair(records[nb.id]);
+            else losePair(nb.id);
+            uint32_t& meet = meets[nb.age];
+            if (meet == Unseen) partners.append(nb.age);
+            if (meet == Unseen || meet == Unknown)
+                meet = disjoint(outside.data, other->bits(), words) ? nb.id : Unknown;
+        }
+        deleteRecord(r);
+    }
+    subtractLost();
+    uint32_t age = byAge.count;
+    s->age = age;
+    byAge.append(s);
+    inWorking++;
+    neighbours.append(Chain{None, None});
+    meets.append(Unseen);
+    partners.sort(compareUnsigned);
+    for (uint32_t p : partners) {
+        uint32_t id = meets[p];
+        meets[p] = Unseen;
+        SubsetRecord* other = byAge[p];
+        if (!other) continue;
+        if (id == Unknown) {
+            if (!intersectIntoScratch(s, other)) continue;
+            id = countPair();
+        } else {
+            addPair(records[id]);
+        }
+        chain(neighbours, p, age, id);
+        chain(neighbours, age, p, id);
+    }
+    partners.clear();
+    for (uint32_t w = 0; w < words; w++)
+        for (uint64_t b = s->bits()[w]; b; b &= b - 1)
+            chain(holders, w * 64 + static_cast<uint32_t>(__builtin_ctzll(b)), age, 0);
+}
+
+// Every record of W that contains s is hung under s's node and leaves W,
+// releasing its pairs in W's order; then s meets each record that stays.
+// q is the record of I with s's elements.
+void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
+    uint32_t count = working.count;
+    const uint32_t* firstRow = nullptr;  // of the first record that contains s
+    for (uint32_t i = 0; i < count; i++) {
+        SubsetRecord* r = working[i];
+        if (!r) continue;
+        // Two records that contain s meet exactly in s: no pair of W meets in more.
+        if (firstRow ? firstRow[workingSlots[i]] != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
+            continue;
+        if (pairs && !firstRow) firstRow = pairRow(r->slot);
+        hangUnder(r, s);
+        working[i] = nullptr;
+        // r contains s, so s meets another record within where r meets it, and
+        // exactly there when the other record misses r's elements outside s.
+        for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
+        const uint32_t* row = pairs ? pairRow(r->slot) : nullptr;
+        for (uint32_t k = 0; k < count; k++) {
+            if (!working[k]) continue;
+            uint32_t id;
+            if (row) {
+                id = row[workingSlots[k]];
+                if (!id) continue;
+                if (meets[k] == Unseen || meets[k] == Unknown)
+                    meets[k] = disjoint(outside.data, slotBits(workingSlots[k]), words) ? id : Unknown;
+            } else {
+                // Without the table a pair that meets inside s, where s meets the
+                // other record, is counted against that record and looked up once.
+                const uint64_t* y = slotBits(workingSlots[k]);
+                uint64_t any = 0, out = 0, missing = 0;
+                for (uint32_t w = 0; w < words; w++) {
+                    any |= scratch[w] = r->bits()[w] & y[w];
+                    out |= outside[w] & y[w];
+                    missing |= s->bits()[w] & ~y[w];
+                }
+                if (!any) continue;
+                if (!out && missing) {
+                    deferred[k]++;
+                    continue;
+                }
+                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+            }
+            if (sizeOf[id] == workingSize) releasePair(records[id]);
+            else losePair(id);
+        }
+        freeSlots.append(r->slot);
+        deleteRecord(r);
+    }
+    if (!pairs) {
+        for (uint32_t k = 0; k < count; k++) {
+            if (!deferred[k]) continue;
+            intersectIntoScratch(s, working[k]);
+            uint32_t id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+            if (lost[id] == 0) touched.append(id);
+            lost[id] += deferred[k];
+            meets[k] = id;
+            deferred[k] = 0;
+        }
+    }
+    subtractLost();
+    uint32_t kept = 0;
+    for (uint32_t k = 0; k < count; k++)
+        if (working[k]) {
+            working[kept] = working[k];
+            workingSlots[kept] = workingSlots[k];
+            meets[kept++] = meets[k];
+        }
+    for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
+    working.truncate(kept);
+    workingSlots.truncate(kept);
+    assert(freeSlots.count > 0);  // at least two records contained s
+    s->slot = freeSlots.pop();
+    std::memcpy(slotBits(s->slot), s->bits(), sizeof(uint64_t) * words);
+    for (uint32_t k = 0; k < kept; k++) {
+        uint32_t id = meets[k];
+        meets[k] = Unseen;
+        // Without the table, a record unseen may still meet s.
+        if (id == Unknown || (id == Unseen && !pairs)) {
+            id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
+        } else if (id != Unseen) {
+            addPair(records[id]);
+        }
+        if (pairs) setPair(s->slot, workingSlots[k], id);
+    }
+    working.append(s);
+    workingSlots.append(s->slot);
+}
+
+XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
     uint32_t n = sets.count;
     if (n == 0) return new XorTreeNode();
     uint32_t largest = 0;
@@ -390,6 +695,7 @@ XorTreeNode* XorTreeBuilder::build() {
         assert(r->size >= 2 && r->size == sets[k]->count);  // distinct elements, two or more
         r->node = new XorTreeNode();
         r->node->setIds.append(k);
+        r->slot = k;
         working.append(r);
         if (r->size > largest) largest = r->size;
     }
@@ -397,20 +703,31 @@ XorTreeNode* XorTreeBuilder::build() {
     for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
     multiplicity.reserve(n + 1);
     for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
-    deferred.reserve(n);
-    shared.reserve(n);
-    for (uint32_t i = 0; i < n; i++) {
-        deferred.append(0);
-        shared.append(nullptr);
+    inWorking = n;
+    sparse = path == XorTreePath::Sparse || (path == XorTreePath::Chosen && sparseIsCheaper());
+    if (sparse) {
+        scanSparse();
+        working.clear();  // byAge stands for W
+    } else {
+        slots = n;
+        bitsBySlot.reserve(n * words);
+        for (uint32_t k = 0; k < n; k++) {
+            workingSlots.append(k);
+            meets.append(Unseen);
+            deferred.append(0);
+            for (uint32_t i = 0; i < words; i++) bitsBySlot.append(working[k]->bits()[i]);
+        }
+        if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
+            // The scan writes every entry off the diagonal, which is never read.
+            assert(n <= 65535);
+            pairs = pairBlock.allocate(static_cast<uint64_t>(n) * n);
+        }
+        scanDense();
     }
-
-    for (uint32_t i = 0; i < n; i++)
-        for (uint32_t j = i + 1; j < n; j++)
-            if (intersectIntoScratch(working[i], working[j])) countPair();
 
     workingSize = largest;
     uint32_t c = 0;
-    while (working.count > 1) {
+    while (inWorking > 1) {
         while (c > 0 && !multiplicity[c].first) c--;
         if (c == 0) {
             if (!refill()) break;
@@ -422,7 +739,25 @@ XorTreeNode* XorTreeBuilder::build() {
         std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
         s->size = q->size;
         s->node = new XorTreeNode();
-        replaceBy(s);
+        if (sparse) {
+            replaceSparse(s);
+        } else {
+            replaceBy(s, q);
+            inWorking = working.count;
+        }
+        for (SubsetRecord* r : outOfUse)
+            if (r->pairCount == 0) {
+                index.erase(r);
+                deleteRecord(r);
+            }
+        outOfUse.clear();
+    }
+    if (sparse) {
+        for (SubsetRecord*& r : byAge)
+            if (r) {
+                working.append(r);
+                r = nullptr;
+            }
     }
     return finish();
 }
@@ -467,11 +802,11 @@ XorTreeNode* XorTreeBuilder::finish() {
 
 }  // namespace
 
-XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets) {
+XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path) {
     uint32_t range = 0;
     for (const ElementList* s : sets)
         for (uint32_t e : *s)
             if (e >= range) range = e + 1;
     XorTreeBuilder builder(sets, range ? (range + 63) / 64 : 1);
-    return builder.build();
+    return builder.build(path);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReferenceXorTreeBuilder.h"
 #include "sat/XorSetTree.h"
 
 namespace {
@@ -27,20 +28,29 @@ void appendShape(const XorTreeNode& node, std::string& text) {
     text += ")";
 }
 
-std::string shapeOf(const Family& family) {
+std::string shapeOf(const Family& family, XorTreeNode* (*build)(const GrowableArray<ElementList*>&)) {
     GrowableArray<ElementList*> sets;
     for (const auto& s : family) {
         ElementList* elements = new ElementList();
         for (uint32_t e : s) elements->append(e);
         sets.append(elements);
     }
-    XorTreeNode* root = buildXorTree(sets);
+    XorTreeNode* root = build(sets);
     std::string text;
     appendShape(*root, text);
     delete root;
     sets.clearOwned();
     return text;
 }
+
+XorTreeNode* buildChosen(const GrowableArray<ElementList*>& sets) { return buildXorTree(sets); }
+XorTreeNode* buildSparse(const GrowableArray<ElementList*>& sets) { return buildXorTree(sets, XorTreePath::Sparse); }
+XorTreeNode* buildPairTable(const GrowableArray<ElementList*>& sets) {
+    return buildXorTree(sets, XorTreePath::PairTable);
+}
+XorTreeNode* buildLookup(const GrowableArray<ElementList*>& sets) { return buildXorTree(sets, XorTreePath::Lookup); }
+
+std::string shapeOf(const Family& family) { return shapeOf(family, buildChosen); }
 
 TEST(XorTreeBuilder, ElementsAcrossWordBoundaries) {
     const struct {
@@ -108,6 +118,31 @@ TEST(XorTreeBuilder, RandomFamiliesBuildTheRecordedTrees) {
             digest = fnv1a(shapeOf(randomFamily(random, g.range, g.maxSets, g.maxSize)) + "\n", digest);
         EXPECT_EQ(digest, g.digest) << "range " << g.range << " up to " << g.maxSets << " sets";
     }
+}
+
+// Each path of the builder against the earlier construction, tree for tree, on
+// dense and sparse families, with nested sets and sets that share one element.
+TEST(XorTreeBuilder, EveryPathBuildsTheTreesOfTheEarlierConstruction) {
+    const struct {
+        const char* name;
+        XorTreeNode* (*build)(const GrowableArray<ElementList*>&);
+    } paths[] = {{"chosen", buildChosen}, {"sparse", buildSparse}, {"pair table", buildPairTable},
+                 {"lookup", buildLookup}};
+    const struct {
+        uint32_t range, maxSets, maxSize, rounds;
+    } regimes[] = {
+        {10, 14, 7, 150}, {70, 40, 30, 60}, {200, 150, 80, 15}, {8, 120, 8, 15},
+        {300, 200, 4, 15}, {1000, 300, 3, 10}, {130, 250, 40, 5},
+    };
+    std::mt19937 random(77);
+    for (const auto& g : regimes)
+        for (uint32_t round = 0; round < g.rounds; round++) {
+            Family family = randomFamily(random, g.range, g.maxSets, g.maxSize);
+            std::string expected = shapeOf(family, buildXorTreeReference);
+            for (const auto& p : paths)
+                ASSERT_EQ(shapeOf(family, p.build), expected)
+                    << p.name << " path, range " << g.range << ", round " << round << ", " << family.size() << " sets";
+        }
 }
 
 }  // namespace
