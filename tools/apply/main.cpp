@@ -287,9 +287,10 @@ int printEffects(const Options& o, const std::string& text, const StgNet& net,
         std::vector<Diagnostic> messages;
         parseGText(rewriteGText(text, net, chosen, places), "reduced", reduced, messages);
     };
-    // Each row on its own: rows[i] is written by one thread only.
+    // Each row on its own: rows[i] is written by one thread only. A reduction costs about one pass over the states.
+    const uint64_t work = states.states.graph.stateCount();
     std::vector<EffectsRow> rows(reductions.size());
-    runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, reductions.size()),
+    runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
                 [&](uint32_t i, unsigned) {
                     const AppliedReduction& r = reductions[i];
                     StgNet reduced;
@@ -320,7 +321,7 @@ int printEffects(const Options& o, const std::string& text, const StgNet& net,
         for (uint32_t i = 0; i < pairs.among; i++)
             for (uint32_t j = i + 1; j < pairs.among; j++)
                 if (pairs.checked(rows, i) && pairs.checked(rows, j)) all.push_back({i, j, {}});
-        runParallel(static_cast<uint32_t>(all.size()), threadsForJobs(o.jobs, all.size()), [&](uint32_t k, unsigned) {
+        runParallel(static_cast<uint32_t>(all.size()), threadsForJobs(o.jobs, work * all.size()), [&](uint32_t k, unsigned) {
             RowPair& p = all[k];
             std::vector<AppliedReduction> two{reductions[order[p.first]], reductions[order[p.second]]};
             StgNet reduced;
