@@ -315,7 +315,7 @@ NetEffects referenceOf(const StgNet& net) {
 }
 
 TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
-    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline"}) {
+    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline", "sequencer"}) {
         SCOPED_TRACE(name);
         StgNet net = netOf(readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g"));
         NetStates states;
