@@ -252,6 +252,31 @@ TEST(ApplyCommand, EffectsFlagPairsThatWaitForEachOther) {
     }
 }
 
+// Enough rows and states for several threads: the output is the same on one.
+TEST(ApplyCommand, EffectsDoNotDependOnTheThreads) {
+    std::string text = ".inputs r\n.outputs", graph, reductions;
+    const int branches = 5;
+    for (int i = 1; i <= branches; i++) text += " x" + std::to_string(i);
+    text += "\n.graph\n";
+    std::vector<std::string> args;
+    for (int i = 1; i <= branches; i++) {
+        std::string x = "x" + std::to_string(i);
+        text += "r+ " + x + "+\n" + x + "+ r-\nr- " + x + "-\n" + x + "- r+\n";
+        for (int j = 1; j <= branches; j++)
+            if (j != i) args.push_back("O.x" + std::to_string(j) + "+ --> O." + x + "+");
+    }
+    text += ".marking {";
+    for (int i = 1; i <= branches; i++) text += " <x" + std::to_string(i) + "-,r+>";
+    TempFile net(text + " }\n.end\n");
+    args.insert(args.begin(), {net.path(), "--effects", "--sort", "states", "--pairs", "20", "--format", "json"});
+    args.push_back("-j");
+    RunResult one = runProgram(Apply, [&] { auto a = args; a.push_back("1"); return a; }());
+    RunResult four = runProgram(Apply, [&] { auto a = args; a.push_back("4"); return a; }());
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_NE(one.out.find("\"problem\": \"new deadlock\""), std::string::npos);  // x1+ and x2+ waiting for each other
+}
+
 TEST(ApplyCommand, NetOfAPrefixFile) {
     OutputPath out;
     RunResult r = runProgram(Apply, {"--net", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci", "-o", out.path()});
