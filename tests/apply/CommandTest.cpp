@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
@@ -210,6 +212,69 @@ TEST(ApplyCommand, EffectsOfEachReductionAsATable) {
     EXPECT_NE(r.err.find("the net is not consistent: no initial value of a fits every transition of it"),
               std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
+}
+
+// After r+, x and y rise concurrently; each may wait for the other, but not both.
+const std::string ForkJoinText = ".inputs r\n.outputs x y\n.graph\nr+ x+ y+\nx+ r-\ny+ r-\nr- x- y-\nx- r+\ny- r+\n"
+                                 ".marking {<x-,r+> <y-,r+>}\n.end\n";
+
+TEST(ApplyCommand, EffectsFlagPairsThatWaitForEachOther) {
+    TempFile net(ForkJoinText);
+    std::vector<std::string> args{net.path(), "--effects", "O.x+ --> O.y+", "O.y+ --> O.x+", "O.x- --> O.y-",
+                                  "--pairs", "3", "-j", "2"};
+    RunResult r = runProgram(Apply, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "#  reduction      states  after  conflict codes  after  concurrent pairs  removed  check   not with\n"
+                     "1  O.x+ --> O.y+       8      7               0      0                 2        1  passes  2\n"
+                     "2  O.y+ --> O.x+       8      7               0      0                 2        1  passes  1\n"
+                     "3  O.x- --> O.y-       8      7               0      0                 2        1  passes  none\n");
+    args.push_back("--format");
+    args.push_back("json");
+    r = runProgram(Apply, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json out = nlohmann::json::parse(r.out);
+    EXPECT_EQ(out["pairs"]["conflicts"], nlohmann::json::parse(R"([{"rows": [1, 2], "reductions": ["O.x+ --> O.y+",
+              "O.y+ --> O.x+"], "problem": "new deadlock", "decided": true}])"));
+    // Only the top row: nothing to pair it with.
+    r = runProgram(Apply, {net.path(), "--effects", "O.x+ --> O.y+", "O.y+ --> O.x+", "--pairs", "1"});
+    EXPECT_NE(r.out.find("1  O.x+ --> O.y+       8      7               0      0                 2        1  passes  none\n"
+                         "2  O.y+ --> O.x+       8      7               0      0                 2        1  passes  -\n"),
+              std::string::npos) << r.out;
+    for (const char* bad : {"0", "x", "-1"}) {
+        r = runProgram(Apply, {net.path(), "--effects", "O.x+ --> O.y+", "--pairs", bad});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("option --pairs needs a number of rows from 1 to"), std::string::npos) << r.err;
+    }
+    for (const char* bad : {"-jx", "--jobs=70000"}) {
+        r = runProgram(Apply, {net.path(), "--effects", "O.x+ --> O.y+", bad});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("needs a number of threads from 0 to 65535"), std::string::npos) << r.err;
+    }
+}
+
+// Enough rows and states for several threads: the output is the same on one.
+TEST(ApplyCommand, EffectsDoNotDependOnTheThreads) {
+    std::string text = ".inputs r\n.outputs", graph, reductions;
+    const int branches = 5;
+    for (int i = 1; i <= branches; i++) text += " x" + std::to_string(i);
+    text += "\n.graph\n";
+    std::vector<std::string> args;
+    for (int i = 1; i <= branches; i++) {
+        std::string x = "x" + std::to_string(i);
+        text += "r+ " + x + "+\n" + x + "+ r-\nr- " + x + "-\n" + x + "- r+\n";
+        for (int j = 1; j <= branches; j++)
+            if (j != i) args.push_back("O.x" + std::to_string(j) + "+ --> O." + x + "+");
+    }
+    text += ".marking {";
+    for (int i = 1; i <= branches; i++) text += " <x" + std::to_string(i) + "-,r+>";
+    TempFile net(text + " }\n.end\n");
+    args.insert(args.begin(), {net.path(), "--effects", "--sort", "states", "--pairs", "20", "--format", "json"});
+    args.push_back("-j");
+    RunResult one = runProgram(Apply, [&] { auto a = args; a.push_back("1"); return a; }());
+    RunResult four = runProgram(Apply, [&] { auto a = args; a.push_back("4"); return a; }());
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_NE(one.out.find("\"problem\": \"new deadlock\""), std::string::npos);  // x1+ and x2+ waiting for each other
 }
 
 TEST(ApplyCommand, NetOfAPrefixFile) {

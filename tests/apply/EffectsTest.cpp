@@ -7,7 +7,10 @@
 
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
+#include <nlohmann/json.hpp>
+
 #include "apply/Effects.h"
+#include "apply/EffectsJson.h"
 #include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
 
@@ -53,6 +56,68 @@ TEST(EffectsTable, AlignsFiguresAndQuotesReductionsInCsv) {
               "concurrent_pairs_removed,check\n"
               "\"{i.a+,O.b-} --> O.c+\",12,10,3,1,40,3,passes\n"
               "i.a+ -1-> O.c+,12,,3,,40,,fails\n");
+}
+
+// Rows 1 and 3 fail together, 1 and 2 are undecided; row 4 fails alone and
+// row 5 lies beyond the rows checked.
+struct PairedRows {
+    std::vector<EffectsRow> rows;
+    PairTable pairs;
+    PairedRows() {
+        for (const char* name : {"{i.a+,O.b-} --> O.c+", "b", "c", "d", "e"})
+            rows.push_back({name, {9, 2, 7}, {5, 1, 6}, true, "passes"});
+        rows[3].check = "fails";
+        rows[3].afterKnown = false;
+        pairs.among = 4;
+        pairs.pairs = {{0, 1, {false, "the state graph has more than 5 states"}}, {0, 2, {true, "O.c+ starves"}}};
+    }
+};
+
+TEST(EffectsTable, PairsNameTheRowsEachCannotBeAppliedWith) {
+    PairedRows p;
+    EXPECT_EQ(effectsTable(p.rows, false, &p.pairs),
+              "#  reduction             states  after  conflict codes  after  concurrent pairs  removed  check   not with\n"
+              "1  {i.a+,O.b-} --> O.c+       9      5               2      1                 7        1  passes  2? 3\n"
+              "2  b                          9      5               2      1                 7        1  passes  1?\n"
+              "3  c                          9      5               2      1                 7        1  passes  1\n"
+              "4  d                          9      -               2      -                 7        -  fails   -\n"
+              "5  e                          9      5               2      1                 7        1  passes  -\n");
+    std::string csv = effectsTable(p.rows, true, &p.pairs);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              "row,reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
+              "concurrent_pairs_removed,check,not_with");
+    EXPECT_NE(csv.find("\n1,\"{i.a+,O.b-} --> O.c+\",9,5,2,1,7,1,passes,2? 3\n"), std::string::npos);
+    EXPECT_NE(csv.find("\n4,d,9,,2,,7,,fails,\n5,e,9,5,2,1,7,1,passes,\n"), std::string::npos);
+}
+
+TEST(EffectsJson, RowsAndPairsReadBackWithTheirFigures) {
+    PairedRows p;
+    p.rows[2].reduction = "c \"quoted\" \\ \x01";  // escapes that a hand-made writer gets wrong
+    using nlohmann::json;
+    json out = json::parse(effectsJson(p.rows, &p.pairs));
+    ASSERT_EQ(out["reductions"].size(), 5u);
+    const json& first = out["reductions"][0];
+    EXPECT_EQ(first["row"], 1);
+    EXPECT_EQ(first["reduction"], "{i.a+,O.b-} --> O.c+");
+    EXPECT_EQ(first["states"], 9);
+    EXPECT_EQ(first["states_after"], 5);
+    EXPECT_EQ(first["concurrent_pairs_removed"], 1);
+    EXPECT_EQ(first["not_with"], json::array({3}));  // decided conflicts only
+    EXPECT_EQ(out["reductions"][2]["reduction"], p.rows[2].reduction);
+    EXPECT_TRUE(out["reductions"][3]["states_after"].is_null());
+    EXPECT_FALSE(out["reductions"][3].contains("not_with"));
+    EXPECT_FALSE(out["reductions"][4].contains("not_with"));
+    EXPECT_EQ(out["pairs"]["among"], 4);
+    const json& conflicts = out["pairs"]["conflicts"];
+    ASSERT_EQ(conflicts.size(), 2u);
+    EXPECT_EQ(conflicts[1]["rows"], json::array({1, 3}));
+    EXPECT_EQ(conflicts[1]["reductions"][1], p.rows[2].reduction);
+    EXPECT_EQ(conflicts[1]["problem"], "O.c+ starves");
+    EXPECT_EQ(conflicts[0]["decided"], false);
+    // Without pairs: no pair keys at all.
+    out = json::parse(effectsJson(p.rows));
+    EXPECT_FALSE(out.contains("pairs"));
+    EXPECT_FALSE(out["reductions"][0].contains("not_with"));
 }
 
 TEST(EffectsTable, SortsStablyWithRowsWithoutFiguresLast) {
@@ -250,7 +315,7 @@ NetEffects referenceOf(const StgNet& net) {
 }
 
 TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
-    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline"}) {
+    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline", "sequencer"}) {
         SCOPED_TRACE(name);
         StgNet net = netOf(readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g"));
         NetStates states;

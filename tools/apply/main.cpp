@@ -12,10 +12,12 @@
 #include <sys/stat.h>
 
 #include "apply/DotGraph.h"
+#include "apply/EffectsJson.h"
 #include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
 #include "apply/NetText.h"
 #include "apply/ReducedCheck.h"
+#include "apply/ReductionPairs.h"
 #include "apply/SignalCodes.h"
 #include "apply/ReductionText.h"
 #include "model/PrefixReader.h"
@@ -23,15 +25,17 @@
 #include "unfold/GReader.h"
 #include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
+#include "util/ThreadPool.h"
 
 static const unsigned long long MaxStatesLimit = 1000000000;
+static const unsigned MaxPairRows = 100000;
 
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
     "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g]\n"
     "\t            [--check [--max-states N] [--max-events N]] [--dot FILE] [--png FILE]\n"
-    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv]\n"
-    "\t            [--sort states|conflicts|concurrency] [-o FILE]\n"
+    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -46,7 +50,10 @@ static const char* const UsageText =
     "reduced STG as a Graphviz graph, --png renders it with dot. --effects writes,\n"
     "instead of the reduced STG, one row per reduction: reachable states, signal\n"
     "codes in conflict (states with one code that enable different non-input\n"
-    "signals) and concurrent transition pairs, before and after, and its check.\n"
+    "signals) and concurrent transition pairs, before and after, and its check;\n"
+    "--pairs K also checks every two of the first K rows that pass together and\n"
+    "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
+    "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
     "whose prefix would exceed N events is not checked, and its check fails.\n\n"
@@ -68,7 +75,10 @@ struct Options {
     bool check = false;
     size_t maxEvents = 0;  // of the prefixes --check unfolds; 0: no limit
     bool effects = false;
-    bool csv = false;
+    const char* format = "table";
+    uint32_t pairs = 0;    // top rows whose pairs are checked; 0: none
+    bool pairsGiven = false;
+    unsigned jobs = 0;
     const char* sort = nullptr;
     uint64_t maxStates = DefaultMaxStates;
 };
@@ -148,12 +158,32 @@ bool parseArguments(int argc, char** argv, Options& o) {
             o.effects = true;
         } else if (options && a == "--format") {
             std::string f = i + 1 < argc ? argv[i + 1] : "";
-            if (f != "table" && f != "csv") {
-                reportError("option --format needs table or csv");
+            if (f != "table" && f != "csv" && f != "json") {
+                reportError("option --format needs table, csv or json");
                 return false;
             }
-            o.csv = f == "csv";
+            o.format = argv[++i];
+        } else if (options && a == "--pairs") {
+            char* end = nullptr;
+            unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
+            if (!end || *end || n < 1 || n > MaxPairRows || argv[i + 1][0] == '-') {
+                reportError("option --pairs needs a number of rows from 1 to %u", MaxPairRows);
+                return false;
+            }
+            o.pairs = static_cast<uint32_t>(n);
+            o.pairsGiven = true;
             i++;
+        } else if (options && (a == "-j" || a == "--jobs" || a.compare(0, 7, "--jobs=") == 0 ||
+                               (a.compare(0, 2, "-j") == 0 && a.size() > 2))) {
+            const char* number = a == "-j" || a == "--jobs" ? (i + 1 < argc ? argv[++i] : "")
+                               : argv[i] + (a[1] == '-' ? 7 : 2);
+            char* end = nullptr;
+            unsigned long n = *number >= '0' && *number <= '9' ? std::strtoul(number, &end, 10) : 0;
+            if (!end || *end || n > 65535) {
+                reportError("option %s needs a number of threads from 0 to 65535", a.c_str());
+                return false;
+            }
+            o.jobs = static_cast<unsigned>(n);
         } else if (options && a == "--max-states") {
             char* end = nullptr;
             unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
@@ -230,8 +260,8 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
 // One row per reduction: states, codes in conflict and concurrent pairs before and after, and the check.
 int printEffects(const Options& o, const std::string& text, const StgNet& net,
                  const std::vector<AppliedReduction>& reductions) {
-    std::vector<EffectsRow> rows;
-    if (o.sort && !sortRows(rows, o.sort)) {
+    std::vector<uint32_t> order;
+    if (o.sort && !sortedOrder({}, o.sort, order)) {
         reportError("option --sort needs states, conflicts or concurrency");
         return 2;
     }
@@ -252,23 +282,59 @@ int printEffects(const Options& o, const std::string& text, const StgNet& net,
         return 2;
     }
     NetEffects before = effectsOf(states.states, codes, signals);
-    for (const AppliedReduction& r : reductions) {
+    auto reducedBy = [&](const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
         std::vector<std::string> places;
-        StgNet reduced;
         std::vector<Diagnostic> messages;
-        parseGText(rewriteGText(text, net, {r}, places), "reduced", reduced, messages);
-        EffectsRow row;
-        row.reduction = r.text;
-        row.before = before;
-        ReducedStates after;
-        row.afterKnown = exploreReduced(net, states.states, reduced, o.maxStates, after) == Exploration::Complete;
-        if (row.afterKnown) row.after = effectsOf(after, codes, signals);
-        CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
-        row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
-        rows.push_back(row);
+        parseGText(rewriteGText(text, net, chosen, places), "reduced", reduced, messages);
+    };
+    // Each row on its own: rows[i] is written by one thread only. A reduction costs about one pass over the states.
+    const uint64_t work = states.states.graph.stateCount();
+    std::vector<EffectsRow> rows(reductions.size());
+    runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
+                [&](uint32_t i, unsigned) {
+                    const AppliedReduction& r = reductions[i];
+                    StgNet reduced;
+                    reducedBy({r}, reduced);
+                    EffectsRow& row = rows[i];
+                    row.reduction = r.text;
+                    row.before = before;
+                    ReducedStates after;
+                    row.afterKnown =
+                        exploreReduced(net, states.states, reduced, o.maxStates, after) == Exploration::Complete;
+                    if (row.afterKnown) row.after = effectsOf(after, codes, signals);
+                    CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
+                    row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+                });
+    // Rows and reductions in output order.
+    order.resize(rows.size());
+    for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
+    if (o.sort) {
+        sortedOrder(rows, o.sort, order);
+        std::vector<EffectsRow> sorted;
+        for (uint32_t i : order) sorted.push_back(rows[i]);
+        rows.swap(sorted);
     }
-    if (o.sort) sortRows(rows, o.sort);
-    return writeOutput(o.output, effectsTable(rows, o.csv)) ? 0 : 2;
+    PairTable pairs;
+    if (o.pairsGiven) {
+        pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
+        std::vector<RowPair> all;
+        for (uint32_t i = 0; i < pairs.among; i++)
+            for (uint32_t j = i + 1; j < pairs.among; j++)
+                if (pairs.checked(rows, i) && pairs.checked(rows, j)) all.push_back({i, j, {}});
+        runParallel(static_cast<uint32_t>(all.size()), threadsForJobs(o.jobs, work * all.size()), [&](uint32_t k, unsigned) {
+            RowPair& p = all[k];
+            std::vector<AppliedReduction> two{reductions[order[p.first]], reductions[order[p.second]]};
+            StgNet reduced;
+            reducedBy(two, reduced);
+            p.verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
+        });
+        for (const RowPair& p : all)
+            if (!p.verdict.problem.empty()) pairs.pairs.push_back(p);
+    }
+    const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
+    std::string format = o.format;
+    std::string out = format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+    return writeOutput(o.output, out) ? 0 : 2;
 }
 
 }  // namespace

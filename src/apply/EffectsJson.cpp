@@ -1,0 +1,41 @@
+#include "apply/EffectsJson.h"
+
+#include <nlohmann/json.hpp>
+
+std::string effectsJson(const std::vector<EffectsRow>& rows, const PairTable* pairs) {
+    using json = nlohmann::ordered_json;
+    json list = json::array();
+    for (uint32_t i = 0; i < rows.size(); i++) {
+        const EffectsRow& r = rows[i];
+        auto after = [&](uint64_t n) { return r.afterKnown ? json(n) : json(nullptr); };
+        json row = {{"row", i + 1},
+                    {"reduction", r.reduction},
+                    {"states", r.before.states},
+                    {"states_after", after(r.after.states)},
+                    {"conflict_codes", r.before.conflictCodes},
+                    {"conflict_codes_after", after(r.after.conflictCodes)},
+                    {"concurrent_pairs", r.before.concurrentPairs},
+                    {"concurrent_pairs_removed", after(r.before.concurrentPairs - r.after.concurrentPairs)},
+                    {"check", r.check}};
+        if (pairs && pairs->checked(rows, i)) {
+            json other = json::array();
+            for (const RowPair& p : pairs->pairs)
+                if (p.verdict.decided && (p.first == i || p.second == i))
+                    other.push_back((p.first == i ? p.second : p.first) + 1);
+            row["not_with"] = other;
+        }
+        list.push_back(row);
+    }
+    json out = {{"reductions", list}};
+    if (pairs) {
+        json conflicts = json::array();
+        for (const RowPair& p : pairs->pairs)
+            conflicts.push_back({{"rows", json::array({p.first + 1, p.second + 1})},
+                                 {"reductions", json::array({rows[p.first].reduction, rows[p.second].reduction})},
+                                 {"problem", p.verdict.problem},
+                                 {"decided", p.verdict.decided}});
+        out["pairs"] = {{"among", pairs->among}, {"conflicts", conflicts}};
+    }
+    // Labels are bytes of the .g file: invalid UTF-8 is replaced, never an exception.
+    return out.dump(2, ' ', false, json::error_handler_t::replace) + "\n";
+}

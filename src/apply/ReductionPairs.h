@@ -1,0 +1,30 @@
+#ifndef VEXIL_APPLY_REDUCTIONPAIRS_H
+#define VEXIL_APPLY_REDUCTIONPAIRS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apply/StateGraph.h"
+#include "unfold/StgNet.h"
+
+// Whether reductions that pass one by one can be applied together, decided
+// on the state graph of the net that has all their places.
+struct JointVerdict {
+    bool decided = true;  // false: the reduced graph is above the limit
+    std::string problem;  // empty when they can; "new deadlock", "O.x+ starves", ... when not
+};
+
+// reduced is the original with the places of the reductions added; delayed
+// lists its transitions that the reductions delay. Delays that wait for each
+// other in a cycle show as a new deadlock or as a starved transition.
+JointVerdict checkJoint(const StgNet& original, const NetStates& states, const StgNet& reduced,
+                        const std::vector<uint32_t>& delayed, uint64_t maxStates);
+
+// Two rows of the effects table, numbered from 0 in output order, first < second.
+struct RowPair {
+    uint32_t first = 0, second = 0;
+    JointVerdict verdict;
+};
+
+#endif

@@ -1,0 +1,115 @@
+#ifndef VEXIL_TESTS_APPLY_MARKINGGRAPH_H
+#define VEXIL_TESTS_APPLY_MARKINGGRAPH_H
+
+// Reference state spaces for the apply tests, built straight from markings.
+
+#include <algorithm>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+
+#include <gtest/gtest.h>
+
+#include "PrefixChecks.h"
+
+// The reduced net's own state graph, by markings, with the shortest distance
+// of every marking from the initial one.
+struct Graph {
+    std::map<Marking, std::vector<std::pair<uint32_t, Marking>>> edges;
+    std::map<Marking, uint32_t> distance;
+};
+
+inline bool fires(const StgNet& net, uint32_t t, const Marking& m, Marking& next) {
+    for (uint32_t p : net.preset[t])
+        if (!std::binary_search(m.begin(), m.end(), p)) return false;
+    std::set<uint32_t> s(m.begin(), m.end());
+    for (uint32_t p : net.preset[t]) s.erase(p);
+    s.insert(net.postset[t].begin(), net.postset[t].end());
+    next.assign(s.begin(), s.end());
+    return true;
+}
+
+inline Graph graphOf(const StgNet& net) {
+    Graph g;
+    std::deque<Marking> work{net.initialMarking};
+    g.distance[net.initialMarking] = 0;
+    while (!work.empty()) {
+        Marking m = work.front(), next;
+        work.pop_front();
+        g.edges[m];
+        for (uint32_t t = 0; t < net.transitions.size(); t++) {
+            if (!fires(net, t, m, next)) continue;
+            g.edges[m].push_back({t, next});
+            if (g.distance.emplace(next, g.distance[m] + 1).second) work.push_back(next);
+        }
+    }
+    return g;
+}
+
+// The markings from which some path fires t: a fixpoint.
+inline std::set<Marking> canFire(const Graph& g, uint32_t t) {
+    std::set<Marking> can;
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (const auto& m : g.edges)
+            for (const auto& e : m.second)
+                if (!can.count(m.first) && (e.first == t || can.count(e.second))) grew = can.insert(m.first).second;
+    }
+    return can;
+}
+
+inline Marking without(Marking m, uint32_t place) {
+    m.erase(std::remove(m.begin(), m.end(), place), m.end());
+    return m;
+}
+
+// Fires the sequence from m; fails the test when a step is not enabled.
+inline Marking run(const StgNet& net, Marking m, const std::vector<uint32_t>& sequence) {
+    for (uint32_t t : sequence) {
+        Marking next;
+        EXPECT_TRUE(fires(net, t, m, next)) << net.transitions[t];
+        m = next;
+    }
+    return m;
+}
+
+// Two or three cycles of places, each with one token, so the net is safe and
+// goes on for ever; a few transitions skip ahead (choice) and a few pairs of
+// transitions of different cycles are merged into one (synchronisation).
+inline StgNet randomCyclicNet(const std::function<uint32_t(uint32_t)>& next) {
+    StgNet net;
+    std::vector<std::pair<uint32_t, uint32_t>> moves;  // from place, to place
+    std::vector<uint32_t> cycleOf;
+    for (uint32_t c = 0, cycles = 2 + next(2); c < cycles; c++) {
+        uint32_t first = static_cast<uint32_t>(net.places.size()), length = 2 + next(3);
+        for (uint32_t i = 0; i < length; i++) {
+            net.places.push_back("p" + std::to_string(net.places.size()));
+            moves.push_back({first + i, first + (i + 1) % length});
+            cycleOf.push_back(c);
+        }
+        if (next(2)) {
+            moves.push_back({first + next(length), first + next(length)});
+            cycleOf.push_back(c);
+        }
+        net.initialMarking.push_back(first + next(length));
+    }
+    std::sort(net.initialMarking.begin(), net.initialMarking.end());
+    std::vector<bool> merged(moves.size(), false);
+    for (uint32_t m = 0; m < moves.size(); m++) {
+        if (merged[m]) continue;
+        std::set<uint32_t> pre{moves[m].first}, post{moves[m].second};
+        uint32_t other = next(static_cast<uint32_t>(moves.size()));
+        if (next(4) == 0 && !merged[other] && cycleOf[other] != cycleOf[m]) {
+            merged[other] = true;
+            pre.insert(moves[other].first);
+            post.insert(moves[other].second);
+        }
+        net.transitions.push_back("O.t" + std::to_string(net.transitions.size()) + "+");
+        net.preset.emplace_back(pre.begin(), pre.end());
+        net.postset.emplace_back(post.begin(), post.end());
+    }
+    return net;
+}
+
+#endif
