@@ -1,6 +1,7 @@
 #include "util/ThreadPool.h"
 
 #include <atomic>
+#include <cassert>
 #include <exception>
 #include <mutex>
 #include <system_error>
@@ -24,12 +25,16 @@ public:
     Pool(uint32_t count, const std::function<void(uint32_t, unsigned)>& work) : count(count), work(work) {}
 
     void serve(unsigned worker) {
+        [[maybe_unused]] uint64_t last = UINT64_MAX;
         for (;;) {
             if (failed.load()) return;
-            uint32_t item = next++;
+            uint64_t item = next++;
             if (item >= count) return;
+            // Each thread sees its items in increasing order, as they are handed out.
+            assert(last == UINT64_MAX || last < item);
+            last = item;
             try {
-                work(item, worker);
+                work(static_cast<uint32_t>(item), worker);
             } catch (...) {
                 std::lock_guard<std::mutex> guard(lock);
                 if (!first) first = std::current_exception();
@@ -39,14 +44,18 @@ public:
         }
     }
 
-    void rethrow() {
+    // After every thread has stopped: each item was handed out, unless a call threw.
+    void finish() {
         if (first) std::rethrow_exception(first);
+        assert(next.load() >= count);
     }
 
 private:
     const uint32_t count;
     const std::function<void(uint32_t, unsigned)>& work;
-    std::atomic<uint32_t> next{0};
+    // Every thread takes one number past count before it stops: 64 bits, so
+    // that this cannot wrap round to an item already handed out.
+    std::atomic<uint64_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex lock;
     std::exception_ptr first;
@@ -75,5 +84,5 @@ void runParallel(uint32_t count, unsigned threads, const std::function<void(uint
     }
     pool.serve(0);
     for (std::thread& helper : helpers) helper.join();
-    pool.rethrow();
+    pool.finish();
 }
