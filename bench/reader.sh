@@ -2,7 +2,7 @@
 # Peak memory (maximum resident set, GNU time) and whole-process time of vexil
 # on inputs that stress the prefix reader, for one or more builds:
 #
-#   bench/reader.sh VEXIL [VEXIL...]      e.g. bench/reader.sh /work/base/build/vexil build/vexil
+#   bench/reader.sh VEXIL [VEXIL...]      e.g. bench/reader.sh OLD/vexil build/vexil
 #
 # empty-names  a 1 MB file of 1,000,000 empty transition names (no events)
 # zeros-pipe   64 MiB of zeros through a pipe (an empty prefix, then more zeros)

@@ -72,6 +72,7 @@ bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& orde
             stack.pop();
         }
     }
+    assert(order.count == n && "every row made once");
     return true;
 }
 
@@ -110,6 +111,10 @@ CausalIndex::CausalIndex(const Prefix& prefix) : source(&prefix) {
     close(prefix, true, pasts, producersFirst, acyclic);
     if (!acyclic) producersFirst.clear();
     close(prefix, false, futures, unused, acyclic);
+    assert(producersFirst.empty() || producersFirst.count == prefix.eventCount());
+#ifndef NDEBUG
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) assert(pasts.contains(i, i) && futures.contains(i, i));
+#endif
     buildParities();
     buildConcerning();
 }
@@ -139,6 +144,7 @@ void CausalIndex::buildParities() {
         }
         row.clear();
         if (single) {
+            assert(!producer || pasts.count(i) == pasts.count(producer->number - 1) + 1);
             if (producer) row.unite(parities, producer->number - 1);
             row.toggle(e->transition->number - 1);
         } else if (pasts.count(i) > parities.words() / 8) {
@@ -166,6 +172,10 @@ void CausalIndex::buildParities() {
         }
         row.store(parities, i);
     }
+#ifndef NDEBUG
+    // The odd counts of a configuration add up to its size modulo 2.
+    for (uint32_t i = 0; i < n; i++) assert((parities.count(i) & 1) == (pasts.count(i) & 1));
+#endif
     parities.shrinkToFit();
 }
 
@@ -202,6 +212,13 @@ void CausalIndex::buildConcerning() {
     concerning.items.reserve(pairs.count);
     concerning.items.count = pairs.count;
     for (uint64_t p : pairs) concerning.items[next[static_cast<uint32_t>(p >> 32)]++] = static_cast<uint32_t>(p);
+#ifndef NDEBUG
+    for (uint32_t j = 0; j < transitions; j++) {
+        assert(next[j] == concerning.start[j + 1] && "each list filled to its end");
+        for (uint32_t k = concerning.start[j] + 1; k < concerning.start[j + 1]; k++)
+            assert(concerning.items[k - 1] < concerning.items[k] && "positions ascending, each once");
+    }
+#endif
 }
 
 size_t CausalIndex::storageBytes() const {

@@ -1,6 +1,7 @@
 #ifndef VEXIL_ANALYSIS_CAUSALINDEX_H
 #define VEXIL_ANALYSIS_CAUSALINDEX_H
 
+#include <cassert>
 #include <cstddef>
 
 #include "analysis/PrefixQueries.h"
@@ -23,8 +24,11 @@ public:
     const Prefix& prefix() const { return *source; }
     uint32_t eventCount() const { return pasts.rowCount(); }
     // The events of the transition with that index, cut-offs included, in prefix order.
-    const EventList& eventsOf(uint32_t transitionIndex) const { return *groups[transitionIndex]; }
-    const EventList& eventsOf(const Transition* t) const { return *groups[t->number - 1]; }
+    const EventList& eventsOf(uint32_t transitionIndex) const {
+        assert(transitionIndex < groups.count);
+        return *groups[transitionIndex];
+    }
+    const EventList& eventsOf(const Transition* t) const { return eventsOf(t->number - 1); }
     // The events for which isCutOff held at construction, in prefix order.
     const EventList& cutOffs() const { return cutOffList; }
     // Positions in cutOffs(), ascending, of the cut-offs with a correspondent
@@ -34,6 +38,7 @@ public:
     // the correspondent's differ in parity. A search meets every other
     // cut-off as an empty parity row.
     void cutOffsConcerning(uint32_t transitionIndex, const uint32_t*& begin, const uint32_t*& end) const {
+        assert(transitionIndex + 1 < concerning.start.count);
         begin = concerning.items.data + concerning.start[transitionIndex];
         end = concerning.items.data + concerning.start[transitionIndex + 1];
     }

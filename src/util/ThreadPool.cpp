@@ -4,6 +4,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -48,12 +49,16 @@ public:
         : count(count), work(work), weight(weight), budget(budget), pressure(weight ? memoryBudget() / 2 : 0) {}
 
     void serve(unsigned worker) {
+        [[maybe_unused]] uint64_t last = UINT64_MAX;
         for (;;) {
             if (failed.load()) return;
-            uint32_t item = weight ? admit() : next++;
+            uint64_t item = weight ? admit() : next++;
             if (item >= count) return;
+            // Each thread sees its items in increasing order, as they are handed out.
+            assert(last == UINT64_MAX || last < item);
+            last = item;
             try {
-                work(item, worker);
+                work(static_cast<uint32_t>(item), worker);
             } catch (...) {
                 std::lock_guard<std::mutex> guard(lock);
                 if (!first) first = std::current_exception();
@@ -71,8 +76,10 @@ public:
         }
     }
 
-    void rethrow() {
+    // After every thread has stopped: each item was handed out, unless a call threw.
+    void finish() {
         if (first) std::rethrow_exception(first);
+        assert(next.load() >= count);
     }
 
 private:
@@ -81,7 +88,9 @@ private:
     const uint64_t* const weight;  // null: no admission
     const uint64_t budget;
     const uint64_t pressure;  // resident bytes from which memory is the limit
-    std::atomic<uint32_t> next{0};
+    // Every thread takes one number past count before it stops: 64 bits, so
+    // that this cannot wrap round to an item already handed out.
+    std::atomic<uint64_t> next{0};
     std::atomic<bool> failed{false};
     std::mutex lock;
     std::exception_ptr first;
@@ -96,13 +105,13 @@ private:
     uint32_t admit() {
         std::unique_lock<std::mutex> guard(lock);
         for (;;) {
-            uint32_t item = next.load();
+            uint64_t item = next.load();
             if (item >= count || failed.load()) return count;
             if (runningItems == 0 || running + weight[item] <= budget || !pressed()) {
                 next++;
                 running += weight[item];
                 runningItems++;
-                return item;
+                return static_cast<uint32_t>(item);
             }
             released.wait(guard);
         }
@@ -149,5 +158,5 @@ void runParallel(uint32_t count, unsigned threads, const std::function<void(uint
     pthread_attr_destroy(&attributes);
     pool.serve(0);
     for (unsigned i = 0; i < started; i++) pthread_join(helpers[i].thread, nullptr);
-    pool.rethrow();
+    pool.finish();
 }
