@@ -4,19 +4,6 @@
 
 namespace {
 
-void setRange(uint64_t* bits, uint32_t first, uint32_t last) {
-    uint32_t a = first >> 6, b = last >> 6;
-    uint64_t low = ~0ull << (first & 63);
-    uint64_t high = ~0ull >> (63 - (last & 63));
-    if (a == b) {
-        bits[a] |= low & high;
-        return;
-    }
-    bits[a] |= low;
-    for (uint32_t k = a + 1; k < b; k++) bits[k] = ~0ull;
-    bits[b] |= high;
-}
-
 void clearRange(uint64_t* bits, uint32_t first, uint32_t last) {
     uint32_t a = first >> 6, b = last >> 6;
     uint64_t low = ~0ull << (first & 63);

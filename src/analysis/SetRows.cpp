@@ -29,18 +29,6 @@ uint32_t countRuns(const uint64_t* bits, uint32_t words, uint32_t& members) {
     return runs;
 }
 
-void setRange(uint64_t* bits, uint32_t first, uint32_t last) {
-    uint32_t a = first >> 6, b = last >> 6;
-    uint64_t low = ~0ull << (first & 63);
-    uint64_t high = ~0ull >> (63 - (last & 63));
-    if (a == b) {
-        bits[a] |= low & high;
-        return;
-    }
-    bits[a] |= low;
-    for (uint32_t k = a + 1; k < b; k++) bits[k] = ~0ull;
-    bits[b] |= high;
-}
 
 }  // namespace
 
@@ -128,4 +116,17 @@ void SetRows::uniteInto(uint32_t r, uint64_t* bits) const {
 size_t SetRows::storageBytes() const {
     return sizeof(Entry) * static_cast<size_t>(entries.capacity) + sizeof(uint32_t) * static_cast<size_t>(runPool.capacity) +
            sizeof(uint64_t) * static_cast<size_t>(wordPool.capacity);
+}
+
+void setRange(uint64_t* bits, uint32_t first, uint32_t last) {
+    uint32_t a = first >> 6, b = last >> 6;
+    uint64_t low = ~0ull << (first & 63);
+    uint64_t high = ~0ull >> (63 - (last & 63));
+    if (a == b) {
+        bits[a] |= low & high;
+        return;
+    }
+    bits[a] |= low;
+    for (uint32_t k = a + 1; k < b; k++) bits[k] = ~0ull;
+    bits[b] |= high;
 }

@@ -82,4 +82,7 @@ void SetRows::forEach(uint32_t r, F f) const {
         for (uint32_t i = run[2 * k]; i <= run[2 * k + 1]; i++) f(i);
 }
 
+// Sets bits first..last (both included) of a bit row.
+void setRange(uint64_t* bits, uint32_t first, uint32_t last);
+
 #endif

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "PrefixChecks.h"
+#include "MarkingGraph.h"
 #include "PrefixFixture.h"
 #include <nlohmann/json.hpp>
 
@@ -185,16 +186,6 @@ CyclicStg randomCyclicStg(const std::function<uint32_t(uint32_t)>& next) {
     }
     std::sort(net.initialMarking.begin(), net.initialMarking.end());
     return g;
-}
-
-bool fires(const StgNet& net, uint32_t t, const Marking& m, Marking& next) {
-    for (uint32_t p : net.preset[t])
-        if (!std::binary_search(m.begin(), m.end(), p)) return false;
-    std::set<uint32_t> s(m.begin(), m.end());
-    for (uint32_t p : net.preset[t]) s.erase(p);
-    s.insert(net.postset[t].begin(), net.postset[t].end());
-    next.assign(s.begin(), s.end());
-    return true;
 }
 
 // The figures straight from the markings.
