@@ -39,21 +39,25 @@ void MaximalSetEnumerator::set(uint32_t k, GrowableArray<uint32_t>& out) const {
     out.sort(compareUnsigned);
 }
 
+// For pairs keyed by their high word (below n): start[p] is where the pairs of
+// key p begin once they are grouped by key, start[n] their number.
+static void bucketStarts(const GrowableArray<uint64_t>& pairs, uint32_t n, GrowableArray<uint32_t>& start) {
+    for (uint32_t p = 0; p <= n; p++) start.append(0);
+    for (uint64_t e : pairs) start[uint32_t(e >> 32) + 1]++;
+    for (uint32_t p = 0; p < n; p++) start[p + 1] += start[p];
+}
+
 // The neighbour pairs become, by step, the list of its later neighbours; the
 // member rows are grouped by step.
 void MaximalSetEnumerator::finishSetUp() {
-    for (uint32_t p = 0; p <= n; p++) memberRowStart.append(0);
-    for (uint64_t e : memberEdges) memberRowStart[uint32_t(e >> 32) + 1]++;
-    for (uint32_t p = 0; p < n; p++) memberRowStart[p + 1] += memberRowStart[p];
+    bucketStarts(memberEdges, n, memberRowStart);
     memberRows.reserve(unsortedMemberRows.count);
     memberRows.count = unsortedMemberRows.count;
     GrowableArray<uint32_t> at(memberRowStart);
     for (uint64_t e : memberEdges) memberRows[at[uint32_t(e >> 32)]++] = unsortedMemberRows[uint32_t(e)];
     memberEdges = GrowableArray<uint64_t>();
     unsortedMemberRows = GrowableArray<Row>();
-    for (uint32_t p = 0; p <= n; p++) neighbourStart.append(0);
-    for (uint64_t e : edges) neighbourStart[uint32_t(e >> 32) + 1]++;
-    for (uint32_t p = 0; p < n; p++) neighbourStart[p + 1] += neighbourStart[p];
+    bucketStarts(edges, n, neighbourStart);
     neighbourList.reserve(edges.count);
     neighbourList.count = edges.count;
     GrowableArray<uint32_t> fill(neighbourStart);

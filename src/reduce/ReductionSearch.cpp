@@ -250,27 +250,20 @@ XorTreeWeights ReductionSearch::encode() {
     instance.reset();
     choiceGroup = instance.addVariableGroup("CR", candidates.count);
     findConcerningCutOffs();
-    if (parityRowsContradict()) {
-        decided = true;
-        encodeSetEvents(false);
-        encodeEventsOfT(false);
-        encodeCutOffs(false);
-        return tree.measureOnly();
+    decided = parityRowsContradict();
+    // Without a formula (decided, or enumerated by backtracking) the steps only
+    // register the parity sets, and the backtracking rows when there are some.
+    bool formula = !decided && enumerator == Enumerator::Sat;
+    if (!decided && !formula) setUpBacktracking();
+    if (formula) {
+        encodeMutualExclusion();
+        findOutsideCandidates();
+        encodeMarkingLiteral();
     }
-    if (enumerator == Enumerator::Backtrack) {
-        setUpBacktracking();
-        encodeSetEvents(false);
-        encodeEventsOfT(false);
-        encodeCutOffs(false);
-        return tree.measureOnly();
-    }
-    encodeMutualExclusion();
-    findOutsideCandidates();
-    encodeMarkingLiteral();
-    encodeSetEvents(true);
-    encodeEventsOfT(true);
-    encodeCutOffs(true);
-    return tree.emitClauses(instance.groupId(FormulaSlot));
+    encodeSetEvents(formula);
+    encodeEventsOfT(formula);
+    encodeCutOffs(formula);
+    return formula ? tree.emitClauses(instance.groupId(FormulaSlot)) : tree.measureOnly();
 }
 
 // The rows come from the encoding steps, which register the same parity sets

@@ -129,6 +129,14 @@ bool distinctFiles(const Options& o) {
     return true;
 }
 
+// The argument after argv[i] as a whole number from 1 to max.
+bool readWholeNumber(int argc, char** argv, int i, unsigned long long max, unsigned long long& n) {
+    if (i + 1 >= argc || argv[i + 1][0] == '-') return false;
+    char* end = nullptr;
+    n = std::strtoull(argv[i + 1], &end, 10);
+    return !*end && n >= 1 && n <= max;
+}
+
 bool parseArguments(int argc, char** argv, Options& o) {
     bool options = true;
     for (int i = 1; i < argc; i++) {
@@ -164,9 +172,8 @@ bool parseArguments(int argc, char** argv, Options& o) {
             }
             o.format = argv[++i];
         } else if (options && a == "--pairs") {
-            char* end = nullptr;
-            unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
-            if (!end || *end || n < 1 || n > MaxPairRows || argv[i + 1][0] == '-') {
+            unsigned long long n = 0;
+            if (!readWholeNumber(argc, argv, i, MaxPairRows, n)) {
                 reportError("option --pairs needs a number of rows from 1 to %u", MaxPairRows);
                 return false;
             }
@@ -185,15 +192,13 @@ bool parseArguments(int argc, char** argv, Options& o) {
             }
             o.jobs = static_cast<unsigned>(n);
         } else if (options && a == "--max-states") {
-            char* end = nullptr;
-            unsigned long long n = i + 1 < argc ? std::strtoull(argv[i + 1], &end, 10) : 0;
-            if (!end || *end || n < 1 || n > MaxStatesLimit || argv[i + 1][0] == '-') {
+            unsigned long long n = 0;
+            if (!readWholeNumber(argc, argv, i, MaxStatesLimit, n)) {
                 reportError("option --max-states needs a number of states from 1 to %llu", MaxStatesLimit);
                 return false;
             }
             o.maxStates = n;
             i++;
-        
         } else if (options && a.size() > 1 && a[0] == '-') {
             reportError("unknown option %s", a.c_str());
             return false;
