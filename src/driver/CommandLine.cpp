@@ -37,29 +37,30 @@ const OptionTable Table = {Options, sizeof Options / sizeof Options[0], true};
 
 }  // namespace
 
-const std::string HelpText =
-    "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
-    "\tvexil [options] net.g\n\n"
-    "The list of valid concurrency reductions is printed to the standard output.\n"
-    "A path ending in .g is read as an STG and unfolded first, as vexil-unfold does;\n"
-    "- reads the standard input.\n\n"
-    "Options:\n" +
-    optionHelp(Table) +
-    "\nOutput: one valid reduction per line, by delayed transition, set size, members:\n"
-    "\t{i.a+,O.b-} --> O.c+\tO.c+ waits for an occurrence of i.a+ or of O.b-\n"
-    "\ti.a+ -1-> O.c+\t\tthe same, the implied place starting with one token\n"
-    "Names carry their type: O. output, I. internal, i. input, d. dummy; /2 is an\n"
-    "instance. Warnings, errors and statistics (relation size, one line per searched\n"
-    "transition, the number of reductions; -q leaves them out) go to the error stream.\n"
-    "\nExit status: 0 listed; 1 listed after warnings; 2 usage error, bad input, an\n"
-    "error of the run, or output that cannot be written.\n";
+std::string helpText() {
+    return "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
+           "\tvexil [options] net.g\n\n"
+           "The list of valid concurrency reductions is printed to the standard output.\n"
+           "A path ending in .g is read as an STG and unfolded first, as vexil-unfold does;\n"
+           "- reads the standard input.\n\n"
+           "Options:\n" +
+           optionHelp(Table) +
+           "\nOutput: one valid reduction per line, by delayed transition, set size, members:\n"
+           "\t{i.a+,O.b-} --> O.c+\tO.c+ waits for an occurrence of i.a+ or of O.b-\n"
+           "\ti.a+ -1-> O.c+\t\tthe same, the implied place starting with one token\n"
+           "Names carry their type: O. output, I. internal, i. input, d. dummy; /2 is an\n"
+           "instance. Warnings, errors and statistics (relation size, one line per searched\n"
+           "transition, the number of reductions; -q leaves them out) go to the error stream.\n"
+           "\nExit status: 0 listed; 1 listed after warnings; 2 usage error, bad input, an\n"
+           "error of the run, or output that cannot be written.\n";
+}
 
 namespace {
 
 // A usage error: one line naming the problem, then the usage, both on stderr.
 Command invalid(const std::string& problem) {
     reportError("%s", problem.c_str());
-    std::fputs(HelpText.c_str(), stderr);
+    std::fputs(helpText().c_str(), stderr);
     Command command;
     command.action = Command::Invalid;
     return command;

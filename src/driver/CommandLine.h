@@ -19,6 +19,6 @@ Command parseCommandLine(int argc, char** argv);
 
 // The legacy text printed without arguments, and the full one of --help.
 extern const char* const UsageText;
-extern const std::string HelpText;
+std::string helpText();
 
 #endif

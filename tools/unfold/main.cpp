@@ -23,15 +23,16 @@ const Option Options[] = {
 // Options may stand before, between and after the two paths.
 const OptionTable Table = {Options, sizeof Options / sizeof Options[0], false};
 
-const std::string UsageText =
-    "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"
-    "Reads a safe STG in the .g format (- for the standard input), whatever the\n"
-    "file's name, and writes the finite complete prefix of its unfolding as a prefix\n"
-    "file for vexil. The prefix's size goes to the error stream.\n\n"
-    "Options:\n" +
-    optionHelp(Table) +
-    "\nExit status: 0 written, with or without warnings; 2 usage error, bad input, an\n"
-    "unsafe net, or an output that cannot be written (then no file is written).\n";
+std::string usageText() {
+    return "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"
+           "Reads a safe STG in the .g format (- for the standard input), whatever the\n"
+           "file's name, and writes the finite complete prefix of its unfolding as a prefix\n"
+           "file for vexil. The prefix's size goes to the error stream.\n\n"
+           "Options:\n" +
+           optionHelp(Table) +
+           "\nExit status: 0 written, with or without warnings; 2 usage error, bad input, an\n"
+           "unsafe net, or an output that cannot be written (then no file is written).\n";
+}
 
 // The command line: the two paths and the options, or what main must do instead.
 struct Command {
@@ -75,17 +76,17 @@ int main(int argc, char** argv) {
     Command command = parseCommand(argc, argv);
     switch (command.action) {
     case Command::Help:
-        std::fputs(UsageText.c_str(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         return flushStandardOutput() ? 0 : 2;
     case Command::Version:
         std::printf("vexil-unfold %s\n", VEXIL_VERSION);
         return flushStandardOutput() ? 0 : 2;
     case Command::Usage:
-        std::fputs(UsageText.c_str(), stdout);
+        std::fputs(usageText().c_str(), stdout);
         flushStandardOutput();
         return 2;
     case Command::Invalid:
-        std::fputs(UsageText.c_str(), stderr);
+        std::fputs(usageText().c_str(), stderr);
         return 2;
     case Command::Unfold:
         break;
