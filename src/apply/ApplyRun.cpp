@@ -122,7 +122,7 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem) 
 }
 
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                  const std::vector<AppliedReduction>& reductions, std::string& out) {
+                   const std::vector<AppliedReduction>& reductions, std::string& out) {
     std::vector<uint32_t> order;
     if (o.sort && !sortedOrder({}, o.sort, order)) {
         reportError("option --sort needs states, conflicts or concurrency");
@@ -200,15 +200,18 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     return true;
 }
 
+namespace {
+
 // The check of the net reduced by the given reductions, its line on the error stream.
-static bool checkAndSay(const std::string& label, const std::string& text, const StgNet& original,
-                        const OriginalStates& states, const std::vector<AppliedReduction>& reductions,
-                        size_t maxEvents) {
+bool checkAndSay(const std::string& label, const std::string& text, const StgNet& original,
+                 const OriginalStates& states, const std::vector<AppliedReduction>& reductions, size_t maxEvents) {
     std::string line;
     bool passed = checkApplied(label, text, original, states, reductions, maxEvents, line);
     std::fputs(line.c_str(), stderr);
     return passed;
 }
+
+}  // namespace
 
 int runApply(int argc, char** argv) {
     ApplyCommand command = parseApplyCommand(argc, argv);
