@@ -7,12 +7,17 @@
 
 namespace {
 
-ApplyCommand parsed(std::vector<std::string> args) {
-    args.insert(args.begin(), "vexil-apply");
+// A command line whose words outlive the parse, which points into them.
+struct CommandLine {
+    std::vector<std::string> words;
     std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(&a[0]);
-    return parseApplyCommand(static_cast<int>(argv.size()), argv.data());
-}
+
+    explicit CommandLine(const std::vector<std::string>& args) : words(args) {
+        words.insert(words.begin(), "vexil-apply");
+        for (std::string& w : words) argv.push_back(&w[0]);
+    }
+    ApplyCommand parse() { return parseApplyCommand(static_cast<int>(argv.size()), argv.data()); }
+};
 
 // The options as one line, for comparing whole parses.
 std::string shown(const ApplyOptions& o) {
@@ -48,7 +53,8 @@ TEST(ApplyCommandLine, OptionsAnywhereTheFirstOperandIsTheNet) {
         {{"-"}, "- []" + Defaults},
     };
     for (const auto& c : cases) {
-        ApplyCommand command = parsed(c.args);
+        CommandLine line(c.args);
+        ApplyCommand command = line.parse();
         EXPECT_EQ(command.action, ApplyCommand::Run) << c.args[0] << " " << command.problem;
         EXPECT_EQ(shown(command.options), c.options) << c.args[0];
     }
@@ -76,7 +82,7 @@ TEST(ApplyCommandLine, HelpAndVersionOnlyFirstAndUsageErrors) {
         {{"net.g", "--max-events"}, ApplyCommand::Invalid, "option --max-events needs a number of events"},
     };
     for (const auto& c : cases) {
-        ApplyCommand command = parsed(c.args);
+        ApplyCommand command = CommandLine(c.args).parse();
         std::string first = c.args.empty() ? "" : c.args[0];
         EXPECT_EQ(command.action, c.action) << first;
         EXPECT_EQ(command.problem, c.problem) << first;
