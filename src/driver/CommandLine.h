@@ -1,6 +1,8 @@
 #ifndef VEXIL_DRIVER_COMMANDLINE_H
 #define VEXIL_DRIVER_COMMANDLINE_H
 
+#include <string>
+
 #include "driver/Run.h"
 
 // What the command line asks for. Usage: no argument at all, the legacy
@@ -12,11 +14,11 @@ struct Command {
 };
 
 // An argument that starts with '-' is an option until "--"; the first other
-// argument is the path, later ones are ignored.
+// argument is the path, and nothing after it is read.
 Command parseCommandLine(int argc, char** argv);
 
 // The legacy text printed without arguments, and the full one of --help.
 extern const char* const UsageText;
-extern const char* const HelpText;
+std::string helpText();
 
 #endif

@@ -98,7 +98,7 @@ int runVexil(int argc, char** argv) {
     case Command::Invalid:
         return 2;
     case Command::Help:
-        std::fputs(HelpText, stdout);
+        std::fputs(helpText().c_str(), stdout);
         break;
     case Command::Version:
         std::printf("vexil %s\n", VEXIL_VERSION);

@@ -1,14 +1,13 @@
 #include "unfold/UnfoldFile.h"
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 #include "report/Messages.h"
 #include "report/ProgressLine.h"
 #include "unfold/GReader.h"
 #include "unfold/Unfolder.h"
+#include "util/OptionTable.h"
 
 static bool readAndUnfold(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, size_t maxEvents,
                           const UnfoldProgress& progress) {
@@ -45,11 +44,8 @@ bool readMaxEvents(const char* value, size_t& maxEvents, std::string& problem) {
         problem = "option --max-events needs a number of events";
         return false;
     }
-    bool digits = *value >= '0' && *value <= '9';
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = digits ? std::strtoull(value, &end, 10) : 0;
-    if (!digits || *end || errno == ERANGE || v == 0 || v > SIZE_MAX) {
+    unsigned long long v = 0;
+    if (!readNumber(value, SIZE_MAX, v) || v == 0) {
         problem = std::string("option --max-events needs a whole number of at least 1, not ") + value;
         return false;
     }

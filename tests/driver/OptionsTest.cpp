@@ -28,13 +28,18 @@ TEST(Options, FormsWithoutOptionsAndPlacesOfOptionsGiveTheSameRun) {
     ASSERT_TRUE(hasStatistics(plain.err));
     ASSERT_EQ(plain.status, 0);
     const std::vector<std::vector<std::string>> same = {
-        {Pipeline, "more", "args"}, {Pipeline, "x.mci"},     {"--", Pipeline},       {Pipeline, "--"},
-        {Pipeline, "--", "-q"},     {"-j", "2", Pipeline},   {Pipeline, "--jobs", "1"}, {"-j3", Pipeline},
-        {"--jobs=0", Pipeline},     {"-j", "1", "--", Pipeline, "-x"},
+        {Pipeline, "more", "args"}, {Pipeline, "x.mci"},      {"--", Pipeline},          {"-j", "2", Pipeline},
+        {"-j3", Pipeline},          {"--jobs=0", Pipeline},   {"--jobs", "1", Pipeline}, {"-j", "1", "--", Pipeline, "-x"},
         // A prefix file is read whole: the bound is for the unfolding of a .g.
-        {"--max-events", "1", Pipeline}, {Pipeline, "--max-events=1"},
+        {"--max-events", "1", Pipeline}, {"--max-events=1", Pipeline},
         // The SAT enumeration of the maximal sets, kept for comparisons.
-        {"--enumerator=sat", Pipeline}, {Pipeline, "--enumerator=backtrack"},
+        {"--enumerator=sat", Pipeline}, {"--enumerator=backtrack", Pipeline},
+        // Nothing after the path is read, whatever it starts with: the form
+        // with one path and more arguments runs as it always has.
+        {Pipeline, "-x"}, {Pipeline, "--"}, {Pipeline, "--", "-q"}, {Pipeline, "-q"}, {Pipeline, "-q", "-h"},
+        {Pipeline, "--help"}, {Pipeline, "--version"}, {Pipeline, "-j"}, {Pipeline, "-j", "x"}, {Pipeline, "--delay"},
+        {Pipeline, "--delay", "O.la+"}, {Pipeline, "--max-events"}, {Pipeline, "-o", "out.txt"},
+        {Pipeline, "--enumerator=minisat"},
     };
     for (const std::vector<std::string>& args : same) {
         RunResult r = runProgram(VEXIL_BINARY, args);
@@ -55,7 +60,7 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.out.find("--enumerator"), std::string::npos) << "a comparison option, not for the usage";
 
-    const std::vector<std::vector<std::string>> helps = {{"-h"}, {"--help", Pipeline}, {Pipeline, "-q", "-h"}};
+    const std::vector<std::vector<std::string>> helps = {{"-h"}, {"--help", Pipeline}, {"-q", "-h", Pipeline}};
     for (const std::vector<std::string>& args : helps) {
         RunResult r = runProgram(VEXIL_BINARY, args);
         EXPECT_EQ(r.out, help.out) << args[0];
@@ -70,47 +75,7 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
     }
 }
 
-TEST(Options, UsageErrorsNameTheProblemThenShowTheUsage) {
-    const std::string help = runProgram(VEXIL_BINARY, {"--help"}).out;
-    struct Case {
-        std::vector<std::string> args;
-        const char* line;
-    };
-    const Case cases[] = {
-        {{"-x", Pipeline}, "unknown option -x"},
-        {{Pipeline, "-o", "out.txt"}, "unknown option -o"},
-        {{"--Quiet", Pipeline}, "unknown option --Quiet"},
-        {{"-qj2", Pipeline}, "unknown option -qj2"},
-        {{"--help", "--bogus"}, "unknown option --bogus"},
-        {{"--enumerator=minisat", Pipeline}, "unknown option --enumerator=minisat"},
-        {{"--enumerator", "sat", Pipeline}, "unknown option --enumerator"},
-        {{Pipeline, "-j"}, "option -j needs a number of threads from 0 to 65535"},
-        {{"-j", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
-        {{"--jobs", "-1", Pipeline}, "option --jobs needs a number of threads from 0 to 65535"},
-        {{"-j2x", Pipeline}, "option -j2x needs a number of threads from 0 to 65535"},
-        {{"--jobs=", Pipeline}, "option --jobs= needs a number of threads from 0 to 65535"},
-        {{"-j", "99999999999999999999", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
-        {{"-j", "65536", Pipeline}, "option -j needs a number of threads from 0 to 65535"},
-        {{Pipeline, "--delay"}, "option --delay needs a transition name"},
-        {{"--delay", Pipeline}, "no input file"},
-        {{"--max-events", "0", Pipeline}, "option --max-events needs a whole number of at least 1, not 0"},
-        {{"--max-events=-3", Pipeline}, "option --max-events needs a whole number of at least 1, not -3"},
-        {{"--max-events=", Pipeline}, "option --max-events needs a whole number of at least 1, not "},
-        {{"--max-events", "99999999999999999999999", Pipeline},
-         "option --max-events needs a whole number of at least 1, not 99999999999999999999999"},
-        {{Pipeline, "--max-events"}, "option --max-events needs a number of events"},
-        {{"--Delay", "O.la+", Pipeline}, "unknown option --Delay"},
-        {{"-q"}, "no input file"},
-        {{"--"}, "no input file"},
-    };
-    for (const Case& c : cases) {
-        RunResult r = runProgram(VEXIL_BINARY, c.args);
-        std::string line = std::string("\nError: ") + c.line + "\n";
-        EXPECT_EQ(r.out, "") << c.line;
-        EXPECT_EQ(r.err, line + help) << c.line;
-        EXPECT_EQ(r.status, 2) << c.line;
-    }
-}
+// The usage errors are in the table of tests/e2e/ArgumentTableTest.cpp.
 
 TEST(Options, DoubleDashMakesTheNextArgumentAPath) {
     RunResult r = runProgram(VEXIL_BINARY, {"-q", "--", "-missing.mci", "-x"});

@@ -135,7 +135,7 @@ TEST(StgInput, MaxEventsBoundsTheUnfolding) {
         NamedFile out("", ".mci");
         RunResult unfold = runProgram(VEXIL_UNFOLD_BINARY, {"--max-events=" + fewer, stg, out.path()});
         ASSERT_NE(unfold.err.find("the limit given with --max-events"), std::string::npos) << unfold.err;
-        expectSameRun(runProgram(VEXIL_BINARY, {stg, "--max-events=" + fewer}), {"", unfold.err, 2},
+        expectSameRun(runProgram(VEXIL_BINARY, {"--max-events=" + fewer, stg}), {"", unfold.err, 2},
                       stg + " below its size");
     }
 }

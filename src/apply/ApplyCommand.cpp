@@ -1,0 +1,149 @@
+#include "apply/ApplyCommand.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "unfold/UnfoldFile.h"
+#include "util/OptionTable.h"
+
+const char* const ApplyUsageText =
+    "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
+    "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g]\n"
+    "\t            [--check [--max-states N] [--max-events N]] [--dot FILE] [--png FILE]\n"
+    "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [-o FILE]\n"
+    "\tvexil-apply --net prefix.mci [-o net.g]\n"
+    "\tvexil-apply --help | --version\n\n"
+    "Adds to the STG one place per reduction, given in the form vexil prints it\n"
+    "('{i.a+,O.b-} --> O.c+', 'i.a+ -1-> O.c+'), as arguments or one per line from\n"
+    "FILE (- for the standard input), and writes the reduced STG in the .g format.\n"
+    "--check unfolds the reduced STG and checks, per reduction and for all of them,\n"
+    "that it is safe, has no deadlock the original does not have, and that every\n"
+    "delayed transition still occurs and is never starved (status 1 when a check\n"
+    "fails). Deadlocks and starvation are decided on the state graphs of the two\n"
+    "nets, up to N states (--max-states, default 1000000); above it deadlocks are\n"
+    "looked for on the prefix and starvation is not checked. --dot writes the\n"
+    "reduced STG as a Graphviz graph, --png renders it with dot. --effects writes,\n"
+    "instead of the reduced STG, one row per reduction: reachable states, signal\n"
+    "codes in conflict (states with one code that enable different non-input\n"
+    "signals) and concurrent transition pairs, before and after, and its check;\n"
+    "--pairs K also checks every two of the first K rows that pass together and\n"
+    "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
+    "(0, the default: one per hardware thread); the output does not depend on it.\n"
+    "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
+    "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
+    "whose prefix would exceed N events is not checked, and its check fails.\n\n"
+    "The reduced STG goes to the standard output or to -o; the --check lines and\n"
+    "the errors go to the error stream. Exit status: 0 written (and checked); 1\n"
+    "written, a check failed; 2 usage error, bad input or reduction, or an output\n"
+    "that cannot be written.\n";
+
+namespace {
+
+const unsigned long long MaxStatesLimit = 1000000000;
+const unsigned MaxPairRows = 100000;
+
+enum {
+    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, Effects, Format, Pairs, Jobs, End
+};
+
+// The usage text describes them all; the table lists none in it.
+const Option Options[] = {
+    {"-h", "--help", nullptr, false, nullptr},
+    {nullptr, "--version", nullptr, false, nullptr},
+    {"-o", nullptr, "FILE", false, nullptr},
+    {nullptr, "--from", "FILE", false, nullptr},
+    {nullptr, "--dot", "FILE", false, nullptr},
+    {nullptr, "--png", "FILE", false, nullptr},
+    {nullptr, "--net", "FILE", false, nullptr},
+    {nullptr, "--sort", "KEY", false, nullptr},
+    {nullptr, "--check", nullptr, false, nullptr},
+    {nullptr, "--max-events", "N", true, nullptr},
+    {nullptr, "--max-states", "N", false, nullptr},
+    {nullptr, "--effects", nullptr, false, nullptr},
+    {nullptr, "--format", "FORMAT", false, nullptr},
+    {nullptr, "--pairs", "K", false, nullptr},
+    {"-j", "--jobs", "N", true, nullptr},
+    {nullptr, "--", nullptr, false, nullptr},
+};
+
+const OptionTable Table = {Options, sizeof Options / sizeof Options[0], false};
+
+// A whole number from 1 to max, as strtoull reads it.
+bool readWholeNumber(const char* text, unsigned long long max, unsigned long long& n) {
+    if (!text || text[0] == '-') return false;
+    char* end = nullptr;
+    n = std::strtoull(text, &end, 10);
+    return !*end && n >= 1 && n <= max;
+}
+
+ApplyCommand invalid(const std::string& problem) {
+    ApplyCommand command;
+    command.action = ApplyCommand::Invalid;
+    command.problem = problem;
+    return command;
+}
+
+}  // namespace
+
+ApplyCommand parseApplyCommand(int argc, char** argv) {
+    ApplyCommand command;
+    if (argc < 2) {
+        command.action = ApplyCommand::Usage;
+        return command;
+    }
+    ParsedArguments parsed = parseArguments(Table, argc, argv);
+    ApplyOptions& o = command.options;
+    for (const GivenOption& given : parsed.options) {
+        const std::string arg = argv[given.position];
+        const char* value = given.value;
+        const char** file = nullptr;
+        unsigned long long n = 0;
+        std::string problem;
+        switch (given.option) {
+        case Help:
+        case Version:
+            if (given.position > 1) return invalid("unknown option " + arg);
+            command.action = given.option == Help ? ApplyCommand::Help : ApplyCommand::Version;
+            return command;
+        case Output: file = &o.output; break;
+        case From: file = &o.from; break;
+        case Dot: file = &o.dot; break;
+        case Png: file = &o.png; break;
+        case Net: file = &o.prefix; break;
+        case Sort: file = &o.sort; break;
+        case Check: o.check = true; break;
+        case Effects: o.effects = true; break;
+        case MaxEvents:
+            if (!readMaxEvents(value, o.maxEvents, problem)) return invalid(problem);
+            break;
+        case MaxStates:
+            if (!readWholeNumber(value, MaxStatesLimit, n))
+                return invalid("option --max-states needs a number of states from 1 to " +
+                               std::to_string(MaxStatesLimit));
+            o.maxStates = n;
+            break;
+        case Format:
+            if (!value || (std::strcmp(value, "table") && std::strcmp(value, "csv") && std::strcmp(value, "json")))
+                return invalid("option --format needs table, csv or json");
+            o.format = value;
+            break;
+        case Pairs:
+            if (!readWholeNumber(value, MaxPairRows, n))
+                return invalid("option --pairs needs a number of rows from 1 to " + std::to_string(MaxPairRows));
+            o.pairs = static_cast<uint32_t>(n);
+            o.pairsGiven = true;
+            break;
+        case Jobs:
+            if (!readNumber(value, 65535, n)) return invalid("option " + arg + " needs a number of threads from 0 to 65535");
+            o.jobs = static_cast<unsigned>(n);
+            break;
+        }
+        if (file && !value) return invalid("option " + arg + " needs a value");
+        if (file) *file = value;
+    }
+    if (parsed.unknown) return invalid(std::string("unknown option ") + parsed.unknown);
+    if (!parsed.operands.empty()) o.path = parsed.operands[0];
+    for (size_t i = 1; i < parsed.operands.size(); i++) o.reductions.push_back(parsed.operands[i]);
+    return command;
+}

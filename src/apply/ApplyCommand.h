@@ -1,0 +1,46 @@
+#ifndef VEXIL_APPLY_APPLYCOMMAND_H
+#define VEXIL_APPLY_APPLYCOMMAND_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apply/ReducedCheck.h"
+
+// What vexil-apply's command line asks for.
+struct ApplyOptions {
+    const char* path = nullptr;  // the STG
+    std::vector<std::string> reductions;
+    const char* from = nullptr;
+    const char* output = nullptr;
+    const char* dot = nullptr;
+    const char* png = nullptr;
+    const char* prefix = nullptr;  // --net: the prefix file whose net is written
+    bool check = false;
+    size_t maxEvents = 0;  // of the prefixes --check unfolds; 0: no limit
+    bool effects = false;
+    const char* format = "table";
+    uint32_t pairs = 0;  // top rows whose pairs are checked; 0: none
+    bool pairsGiven = false;
+    unsigned jobs = 0;
+    const char* sort = nullptr;
+    uint64_t maxStates = DefaultMaxStates;
+};
+
+// Usage: no argument at all (usage text on stdout, status 2). Help and
+// Version stand only as the first argument, and nothing after them is read.
+// Invalid: problem holds the usage error.
+struct ApplyCommand {
+    enum Action { Run, Help, Version, Usage, Invalid } action = Run;
+    ApplyOptions options;
+    std::string problem;
+};
+
+// Options may stand anywhere until "--"; the first other argument is the STG,
+// the later ones are reductions.
+ApplyCommand parseApplyCommand(int argc, char** argv);
+
+extern const char* const ApplyUsageText;
+
+#endif

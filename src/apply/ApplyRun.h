@@ -1,0 +1,41 @@
+#ifndef VEXIL_APPLY_APPLYRUN_H
+#define VEXIL_APPLY_APPLYRUN_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apply/ReducedCheck.h"
+#include "apply/ReductionText.h"
+#include "unfold/StgNet.h"
+
+struct ApplyOptions;
+
+// The whole of vexil-apply: command line, reading, applying, checking and
+// writing. Returns the exit status.
+int runApply(int argc, char** argv);
+
+// The transitions of the reduced net that the reductions delay, each once,
+// in the order of the reductions.
+std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
+                                const std::vector<AppliedReduction>& reductions);
+
+// Checks the original's text reduced by the given reductions: line is
+// "LABEL: outcome\n", and the result true when the check passes. False, with
+// an error reported and no line, when the reduced text does not read back.
+bool checkApplied(const std::string& label, const std::string& text, const StgNet& original,
+                  const OriginalStates& states, const std::vector<AppliedReduction>& reductions, size_t maxEvents,
+                  std::string& line);
+
+// The net of a prefix file as .g text, its model named after the file without
+// its folder and ".mci". False with the reason when the .g form cannot write it.
+bool netOfPrefixFile(const char* path, std::string& text, std::string& problem);
+
+// The --effects output for the options' format, sort and pairs: one row per
+// reduction. False after an error reported (a bad sort key, an original that
+// is unsafe, too large or not consistent).
+bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
+                   const std::vector<AppliedReduction>& reductions, std::string& out);
+
+#endif
