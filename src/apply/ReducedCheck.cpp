@@ -50,7 +50,7 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Prefix
     Prefix* prefix = prefixModelOf(unfolding);
     bool result;
     {
-        DeadlockChecker checker(*prefix, 1);
+        DeadlockChecker checker(*prefix, 1, CutOffs::Honour);
         CnfInstance& cnf = checker.cnf();
         ClauseGroup g = cnf.groupId(FormulaSlot);
         checker.build(g);

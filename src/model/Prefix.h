@@ -30,8 +30,7 @@ private:
     mutable std::string nameText;
 };
 
-// Whether an event is a cut-off, and with which correspondent. Saved and
-// restored as a whole while the deadlock filter runs.
+// Whether an event is a cut-off, and with which correspondent.
 struct CutOffState {
     enum Kind : uint8_t { None, InitialConfiguration, NoCorrespondent, CorrespondentEvent };
     Kind kind = None;

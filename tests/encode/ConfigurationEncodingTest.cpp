@@ -21,7 +21,7 @@ uint32_t nonCutOffMask(const Prefix& prefix) {
 }
 
 ::testing::AssertionResult modelsAreConfigurations(const LoadedPrefix& p) {
-    PrefixSatChecker checker(*p.prefix, 1);
+    PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
     checker.build(checker.cnf().groupId(0));
     uint32_t ordinary = nonCutOffMask(*p.prefix);
     return modelsAre(checker, *p.prefix, [&](uint32_t set) { return isConfiguration(*p.prefix, set & ordinary); });
@@ -57,7 +57,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
     };
     for (const RedundancyCase& c : cases) {
         LoadedPrefix p(c.prefix);
-        PrefixSatChecker checker(*p.prefix, 1);
+        PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
         EXPECT_EQ(redundantNumbers(checker, *p.prefix), c.redundant) << c.what;
         EXPECT_TRUE(modelsAreConfigurations(p)) << c.what;
     }
@@ -65,7 +65,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
 
 TEST(ConfigurationEncoding, EqualConsumerSetsYieldOneClause) {
     LoadedPrefix p(prefixOf(2, {{0, {1, 2}}, {0, {1, 2}}}));
-    PrefixSatChecker checker(*p.prefix, 1);
+    PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
     checker.build(checker.cnf().groupId(0));
     EXPECT_EQ(checker.cnf().solver().numClauses(), 1u);
 }
@@ -88,7 +88,7 @@ PrefixBuilder literalsPrefix() {
 
 TEST(ConfigurationEncoding, ProducedAndMarkedLiterals) {
     LoadedPrefix p(literalsPrefix());
-    PrefixSatChecker checker(*p.prefix, 1);
+    PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
     ClauseGroup g = checker.cnf().groupId(0);
     checker.build(g);
     Literal e1 = checker.eventLiteral(p.event(1));
