@@ -9,7 +9,7 @@ ConfigurationVariables::ConfigurationVariables(const char* tableName, CnfInstanc
 Literal ConfigurationVariables::eventLiteral(const Event* e) {
     if (eventGroup < 0) {
         std::string groupName;
-        assignFormatted(groupName, "%s.e", name.c_str());
+        assignFormatted(groupName, "%s.events", name.c_str());
         eventGroup = static_cast<int>(instance->addVariableGroup(groupName.c_str(), eventCount));
     }
     return makeLiteral(static_cast<uint32_t>(eventGroup), e->number - 1);
@@ -40,7 +40,7 @@ PrefixSatChecker::PrefixSatChecker(const Prefix& prefix, unsigned solverNumber, 
     : prefix(prefix),
       honourCutOffs(cutOffs == CutOffs::Honour),
       instance(new CnfInstance(solverNumber)),
-      variables("ecg1", *instance, prefix.eventCount(), prefix.conditionCount()) {}
+      variables("configuration", *instance, prefix.eventCount(), prefix.conditionCount()) {}
 
 PrefixSatChecker::~PrefixSatChecker() { delete instance; }
 
