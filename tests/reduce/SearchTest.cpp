@@ -126,7 +126,7 @@ Reduction* record(const LoadedPrefix& p, const char* t, const char* set, uint32_
     return r;
 }
 
-TEST(DeadlockFilter, ReadsCutOffsAsOrdinary) {
+TEST(FilterDeadlocks, ReadsCutOffsAsOrdinary) {
     LoadedPrefix p(starvedWithCutOffs());
     ReductionList list;
     list.append(record(p, "O.u+", "O.w+", 0));  // u can be left without w: {u, z} with z a cut-off
