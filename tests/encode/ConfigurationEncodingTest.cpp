@@ -20,10 +20,11 @@ uint32_t nonCutOffMask(const Prefix& prefix) {
     return mask;
 }
 
-::testing::AssertionResult modelsAreConfigurations(const LoadedPrefix& p) {
-    PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
+// With cut-offs ignored, every event takes part as an ordinary one.
+::testing::AssertionResult modelsAreConfigurations(const LoadedPrefix& p, CutOffs cutOffs = CutOffs::Honour) {
+    PrefixSatChecker checker(*p.prefix, 1, cutOffs);
     checker.build(checker.cnf().groupId(0));
-    uint32_t ordinary = nonCutOffMask(*p.prefix);
+    uint32_t ordinary = cutOffs == CutOffs::Honour ? nonCutOffMask(*p.prefix) : ~0u;
     return modelsAre(checker, *p.prefix, [&](uint32_t set) { return isConfiguration(*p.prefix, set & ordinary); });
 }
 
@@ -109,6 +110,7 @@ TEST(ConfigurationEncoding, ModelsAreConfigurationsOnRandomOccurrenceNets) {
     for (int round = 0; round < 150; round++) {
         LoadedPrefix p(randomOccurrenceNet(rng, 9, true));
         EXPECT_TRUE(modelsAreConfigurations(p)) << "round " << round;
+        EXPECT_TRUE(modelsAreConfigurations(p, CutOffs::Ignore)) << "round " << round << ", cut-offs ignored";
     }
 }
 
