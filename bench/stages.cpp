@@ -108,7 +108,7 @@ StageRun runStages(const char* path, unsigned solverNumber) {
         run.searches = clock.lap();
         run.beforeFilter = result.count;
 
-        DeadlockFilter(*prefix, index, result, settings);
+        filterDeadlocks(*prefix, index, result, settings);
         run.filter = clock.lap();
         run.afterFilter = result.count;
         for (const Reduction* r : result) run.records.push_back(toText(*r));

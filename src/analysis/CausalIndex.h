@@ -12,8 +12,7 @@
 // causal future and the transitions with an odd number of events in its local
 // configuration. Rows are indexed by event index (number - 1) and hold event
 // or transition indexes. Read-only after construction, so any number of
-// threads may query it; it keeps no cut-off state, so the deadlock filter may
-// detach and restore the prefix's cut-offs while it exists.
+// threads may query it.
 class CausalIndex {
 public:
     explicit CausalIndex(const Prefix& prefix);

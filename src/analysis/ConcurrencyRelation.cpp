@@ -151,8 +151,8 @@ static void appendIndexes(GrowableArray<uint32_t>& start, GrowableArray<uint32_t
 }
 
 ConcurrencyExplorer::ConcurrencyExplorer(const Prefix& prefix) : prefix(prefix) {
-    eventMarks = static_cast<int16_t*>(reallocOrDie(nullptr, sizeof(int16_t) * eventRoom));
-    conditionMarks = static_cast<int16_t*>(reallocOrDie(nullptr, sizeof(int16_t) * conditionRoom));
+    eventMarks = static_cast<int8_t*>(reallocOrDie(nullptr, sizeof(int8_t) * eventRoom));
+    conditionMarks = static_cast<int8_t*>(reallocOrDie(nullptr, sizeof(int8_t) * conditionRoom));
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         appendIndexes(presets.start, presets.items, prefix.event(i)->preset);
         appendIndexes(postsets.start, postsets.items, prefix.event(i)->postset);
@@ -173,17 +173,17 @@ ConcurrencyExplorer::~ConcurrencyExplorer() {
 }
 
 // Doubles room until it covers needed; the array keeps its capacity afterwards.
-static void ensureRoom(int16_t*& marks, uint32_t& room, uint32_t needed) {
+static void ensureRoom(int8_t*& marks, uint32_t& room, uint32_t needed) {
     if (room >= needed) return;
     while (room < needed) room = room > UINT32_MAX / 2 ? UINT32_MAX : room * 2;
-    marks = static_cast<int16_t*>(reallocOrDie(marks, sizeof(int16_t) * static_cast<size_t>(room)));
+    marks = static_cast<int8_t*>(reallocOrDie(marks, sizeof(int8_t) * static_cast<size_t>(room)));
 }
 
 void ConcurrencyExplorer::reset() {
     ensureRoom(eventMarks, eventRoom, prefix.eventCount());
     ensureRoom(conditionMarks, conditionRoom, prefix.conditionCount());
-    std::memset(eventMarks, 0, sizeof(int16_t) * prefix.eventCount());
-    std::memset(conditionMarks, 0, sizeof(int16_t) * prefix.conditionCount());
+    std::memset(eventMarks, 0, sizeof(int8_t) * prefix.eventCount());
+    std::memset(conditionMarks, 0, sizeof(int8_t) * prefix.conditionCount());
     eventStack.clear();
     conditionStack.clear();
 }
@@ -204,15 +204,15 @@ void ConcurrencyExplorer::markPastAndConflicts() {
     while (!eventStack.empty()) {
         uint32_t e = eventStack.pop();
         if (eventMarks[e] > 0) continue;
-        eventMarks[e] = mark;
+        eventMarks[e] = InPast;
         for (uint32_t k = presets.start[e]; k < presets.start[e + 1]; k++) {
             uint32_t c = presets.items[k];
             if (conditionMarks[c] > 0) continue;
-            conditionMarks[c] = mark;
+            conditionMarks[c] = InPast;
             for (uint32_t m = consumers.start[c]; m < consumers.start[c + 1]; m++) {
                 uint32_t f = consumers.items[m];
                 if (f == e || eventMarks[f] < 0) continue;
-                eventMarks[f] = -mark;
+                eventMarks[f] = Excluded;
                 for (uint32_t n = postsets.start[f]; n < postsets.start[f + 1]; n++)
                     conditionStack.append(postsets.items[n]);
             }
@@ -226,11 +226,11 @@ void ConcurrencyExplorer::propagateExclusion() {
     while (!conditionStack.empty()) {
         uint32_t c = conditionStack.pop();
         if (conditionMarks[c] < 0) continue;
-        conditionMarks[c] = -mark;
+        conditionMarks[c] = Excluded;
         for (uint32_t m = consumers.start[c]; m < consumers.start[c + 1]; m++) {
             uint32_t f = consumers.items[m];
             if (eventMarks[f] != 0) continue;
-            eventMarks[f] = -mark;
+            eventMarks[f] = Excluded;
             for (uint32_t n = postsets.start[f]; n < postsets.start[f + 1]; n++)
                 conditionStack.append(postsets.items[n]);
         }

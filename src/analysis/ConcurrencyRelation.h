@@ -43,19 +43,21 @@ private:
     SetRows rows;  // row i: the indexes of node i's neighbours
 };
 
-// Classifies every event and condition against one event y. After explore(y):
-// status +mark in y's local configuration (y included), -mark in conflict with
-// it or in its causal future, 0 exactly when concurrent with y.
+// Classifies every event against one event y. After explore(y): status
+// InPast in y's local configuration (y included), Excluded in conflict with it
+// or in its causal future, 0 exactly when concurrent with y.
 class ConcurrencyExplorer {
 public:
+    static constexpr int8_t InPast = 1;
+    static constexpr int8_t Excluded = -1;
+
     explicit ConcurrencyExplorer(const Prefix& prefix);
-    virtual ~ConcurrencyExplorer();
+    ~ConcurrencyExplorer();
     ConcurrencyExplorer(const ConcurrencyExplorer&) = delete;
     ConcurrencyExplorer& operator=(const ConcurrencyExplorer&) = delete;
 
     void explore(const Event* y);
-    int16_t eventStatus(uint32_t eventIndex) const { return eventMarks[eventIndex]; }
-    int16_t conditionStatus(uint32_t conditionIndex) const { return conditionMarks[conditionIndex]; }
+    int8_t eventStatus(uint32_t eventIndex) const { return eventMarks[eventIndex]; }
 
 private:
     // Lists of indexes, one per event or condition: list k is
@@ -66,9 +68,8 @@ private:
     };
 
     const Prefix& prefix;
-    int16_t mark = 1;
-    int16_t* eventMarks;      // by event index; capacity eventRoom
-    int16_t* conditionMarks;  // by condition index; capacity conditionRoom
+    int8_t* eventMarks;      // by event index; capacity eventRoom
+    int8_t* conditionMarks;  // by condition index, the same statuses; capacity conditionRoom
     uint32_t eventRoom = 1024;
     uint32_t conditionRoom = 1024;
     GrowableArray<uint32_t> eventStack;      // event indexes

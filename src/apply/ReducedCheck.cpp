@@ -4,9 +4,9 @@
 #include <cassert>
 #include <unordered_map>
 
-#include "apply/PrefixModel.h"
 #include "apply/StateQueries.h"
 #include "encode/DeadlockChecker.h"
+#include "model/PrefixReader.h"
 #include "report/Format.h"
 
 namespace {
@@ -47,10 +47,10 @@ void linearise(const Prefix& prefix, const std::vector<bool>& inConfiguration, N
 
 bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& unfolding,
                      NewDeadlock& found) {
-    Prefix* prefix = prefixModelOf(unfolding);
+    Prefix* prefix = buildPrefix(PrefixDescription(unfolding));
     bool result;
     {
-        DeadlockChecker checker(*prefix, 1);
+        DeadlockChecker checker(*prefix, 1, CutOffs::Honour);
         CnfInstance& cnf = checker.cnf();
         ClauseGroup g = cnf.groupId(FormulaSlot);
         checker.build(g);

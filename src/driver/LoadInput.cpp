@@ -1,9 +1,10 @@
 #include "driver/LoadInput.h"
 
-#include <cstdio>
 #include <cstring>
-#include <vector>
+#include <utility>
 
+#include "model/Labels.h"
+#include "model/PrefixReader.h"
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
 #include "unfold/UnfoldFile.h"
@@ -18,23 +19,15 @@ bool isStgPath(const char* path) {
 // What "vexil-unfold path x.mci && vexil x.mci" reads, without the file; on
 // a terminal the events so far show until the summary line.
 Prefix* unfoldAndLoad(const RunOptions& run) {
-    const char* path = run.path;
-    std::vector<unsigned char> image;
-    {
-        PrefixDescription description;
-        UnfoldSummary summary;
-        UnfoldOptions options;
-        options.showProgress = run.progress;
-        options.maxEvents = run.maxEvents;
-        if (!unfoldGFile(path, description, summary, options)) return nullptr;
-        image = encodePrefixFile(description);
-        if (!run.quiet) writeErrorStream(summaryLine(summary));
-    }
-    // The image is never empty, so fmemopen fails only for want of memory.
-    FILE* in = fmemopen(image.data(), image.size(), "rb");
-    if (!in) onMemoryExhausted();
-    Prefix* prefix = loadPrefixStream(in, path);
-    std::fclose(in);
+    PrefixDescription description;
+    UnfoldSummary summary;
+    UnfoldOptions options;
+    options.showProgress = run.progress;
+    options.maxEvents = run.maxEvents;
+    if (!unfoldGFile(run.path, description, summary, options)) return nullptr;
+    if (!run.quiet) writeErrorStream(summaryLine(summary));
+    Prefix* prefix = buildPrefix(std::move(description));
+    if (ErrorLevel < 2) interpretLabels(*prefix);
     return prefix;
 }
 

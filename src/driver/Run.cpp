@@ -69,13 +69,12 @@ private:
     }
 };
 
-// Records first, then the bit set and the list, then the net and the prefix.
-static void release(Prefix* prefix, BitSet& dead, ReductionList* reductions) {
+// Records first, then the list, then the net and the prefix.
+static void release(Prefix* prefix, ReductionList* reductions) {
     if (reductions) {
         reductions->clearOwned();
         delete reductions;
     }
-    dead.release();
     if (prefix) delete prefix->net;
     delete prefix;
 }
@@ -122,15 +121,14 @@ int closeStandardOutput(int status) {
 int runWithOptions(const RunOptions& options) {
     installMemoryExhaustionHandler();
     Prefix* prefix = loadInput(options);
-    BitSet dead;
     if (ErrorLevel >= 2) {
-        release(prefix, dead, nullptr);
+        release(prefix, nullptr);
         return 2;
     }
 
     BitSet selected;
     if (!options.delays.empty() && !selectDelayed(*prefix, options.delays, selected)) {
-        release(prefix, dead, nullptr);
+        release(prefix, nullptr);
         return 2;
     }
 
@@ -142,7 +140,7 @@ int runWithOptions(const RunOptions& options) {
     settings.jobs = options.jobs;
     if (!options.delays.empty()) settings.delayOnly = &selected;
     settings.enumerator = options.enumerator;
-    findValidReductions(*prefix, dead, *reductions, settings);
+    findValidReductions(*prefix, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(reductions->count);
     if (ErrorLevel < 2)
@@ -150,6 +148,6 @@ int runWithOptions(const RunOptions& options) {
             std::printf("%s\n", toText(*r).c_str());
             if (std::ferror(stdout)) break;  // reported once the output is flushed
         }
-    release(prefix, dead, reductions);
+    release(prefix, reductions);
     return ErrorLevel;
 }

@@ -9,7 +9,7 @@ ConfigurationVariables::ConfigurationVariables(const char* tableName, CnfInstanc
 Literal ConfigurationVariables::eventLiteral(const Event* e) {
     if (eventGroup < 0) {
         std::string groupName;
-        assignFormatted(groupName, "%s.e", name.c_str());
+        assignFormatted(groupName, "%s.events", name.c_str());
         eventGroup = static_cast<int>(instance->addVariableGroup(groupName.c_str(), eventCount));
     }
     return makeLiteral(static_cast<uint32_t>(eventGroup), e->number - 1);
@@ -36,10 +36,11 @@ void sortUnique(CheckerEventList& events) {
 
 }  // namespace
 
-PrefixSatChecker::PrefixSatChecker(const Prefix& prefix, unsigned solverNumber)
+PrefixSatChecker::PrefixSatChecker(const Prefix& prefix, unsigned solverNumber, CutOffs cutOffs)
     : prefix(prefix),
+      honourCutOffs(cutOffs == CutOffs::Honour),
       instance(new CnfInstance(solverNumber)),
-      variables("ecg1", *instance, prefix.eventCount(), prefix.conditionCount()) {}
+      variables("configuration", *instance, prefix.eventCount(), prefix.conditionCount()) {}
 
 PrefixSatChecker::~PrefixSatChecker() { delete instance; }
 
@@ -52,7 +53,7 @@ void PrefixSatChecker::encodeConfiguration(ClauseGroup g) {
         if (redundant.test(i)) continue;
         consumers.clear();
         for (const Event* f : prefix.condition(i)->consumers)
-            if (!f->isCutOff()) consumers.append(eventLiteral(f));
+            if (!isCutOff(f)) consumers.append(eventLiteral(f));
         instance->atMostOne(consumers, g);
     }
 }
@@ -60,7 +61,7 @@ void PrefixSatChecker::encodeConfiguration(ClauseGroup g) {
 void PrefixSatChecker::presetProducers(const Event* e, CheckerEventList& result) {
     result.clear();
     for (const Condition* c : e->preset)
-        if (c->producer && !c->producer->isCutOff()) result.append(c->producer);
+        if (c->producer && !isCutOff(c->producer)) result.append(c->producer);
     sortUnique(result);
 }
 
@@ -68,14 +69,14 @@ void PrefixSatChecker::presetConsumers(const Event* e, CheckerEventList& result)
     result.clear();
     for (const Condition* c : e->preset)
         for (Event* f : c->consumers)
-            if (!f->isCutOff()) result.append(f);
+            if (!isCutOff(f)) result.append(f);
     sortUnique(result);
 }
 
 void PrefixSatChecker::encodeCausalClosure(ClauseGroup g) {
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         const Event* e = prefix.event(i);
-        if (e->isCutOff()) continue;
+        if (isCutOff(e)) continue;
         for (const Condition* c : e->preset) instance->addBinary(~eventLiteral(e), producedLiteral(c, g), g);
     }
 }
@@ -86,7 +87,7 @@ Literal PrefixSatChecker::producedLiteral(const Condition* c, ClauseGroup g) {
     Literal produced = LiteralTrue;
     if (c->producer) {
         LiteralList producers;
-        if (!c->producer->isCutOff()) producers.append(eventLiteral(c->producer));
+        if (!isCutOff(c->producer)) producers.append(eventLiteral(c->producer));
         produced = instance->orOf(producers, g);
     }
     *cached = produced;
@@ -99,7 +100,7 @@ Literal PrefixSatChecker::markedLiteral(const Condition* c, ClauseGroup g) {
     LiteralList members;
     members.append(producedLiteral(c, g));
     for (const Event* f : c->consumers)
-        if (!f->isCutOff()) members.append(~eventLiteral(f));
+        if (!isCutOff(f)) members.append(~eventLiteral(f));
     *cached = instance->andOf(members, g);
     return *cached;
 }
@@ -122,7 +123,7 @@ void PrefixSatChecker::redundantConflictConditions(BitSet& redundant) {
         uint32_t k = 0;
         sharing.clear();
         for (const Event* f : c->consumers) {
-            if (f->isCutOff()) continue;
+            if (isCutOff(f)) continue;
             marked.set(f->number - 1);
             k++;
             for (Condition* d : f->preset) sharing.append(d);
@@ -138,7 +139,7 @@ void PrefixSatChecker::redundantConflictConditions(BitSet& redundant) {
                 if (j <= i || redundant.test(j)) continue;
                 uint32_t n = 0, unmarked = 0;
                 for (const Event* f : d->consumers) {
-                    if (f->isCutOff()) continue;
+                    if (isCutOff(f)) continue;
                     n++;
                     if (!marked.test(f->number - 1)) unmarked++;
                 }

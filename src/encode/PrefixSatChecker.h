@@ -25,34 +25,41 @@ public:
     Literal eventLiteral(const Event* e);
 };
 
+// Whether a check reads the prefix's cut-off events as cut-offs (they never
+// belong to a configuration) or as ordinary events.
+enum class CutOffs { Honour, Ignore };
+
 // Base of the SAT checks over a prefix: the events whose variables are true
-// form a configuration (causally closed and conflict-free). Cut-off events
-// never belong to a configuration.
+// form a configuration (causally closed and conflict-free). With honoured
+// cut-offs, cut-off events never belong to a configuration.
 class PrefixSatChecker {
 public:
-    PrefixSatChecker(const Prefix& prefix, unsigned solverNumber);
+    PrefixSatChecker(const Prefix& prefix, unsigned solverNumber, CutOffs cutOffs);
     virtual ~PrefixSatChecker();
     PrefixSatChecker(const PrefixSatChecker&) = delete;
     PrefixSatChecker& operator=(const PrefixSatChecker&) = delete;
 
-    virtual void encodeConfiguration(ClauseGroup g);
+    void encodeConfiguration(ClauseGroup g);
     // Producers of e's preset that are not cut-offs, sorted, each once.
-    virtual void presetProducers(const Event* e, CheckerEventList& result);
+    void presetProducers(const Event* e, CheckerEventList& result);
     // Consumers of e's preset that are not cut-offs, sorted, each once.
-    virtual void presetConsumers(const Event* e, CheckerEventList& result);
-    virtual void encodeCausalClosure(ClauseGroup g);
-    virtual Literal producedLiteral(const Condition* c, ClauseGroup g);
-    virtual Literal markedLiteral(const Condition* c, ClauseGroup g);
-    // The whole encoding of the check.
+    void presetConsumers(const Event* e, CheckerEventList& result);
+    void encodeCausalClosure(ClauseGroup g);
+    Literal producedLiteral(const Condition* c, ClauseGroup g);
+    Literal markedLiteral(const Condition* c, ClauseGroup g);
+    // The whole encoding of the check; a derived check adds its own.
     virtual void build(ClauseGroup g);
 
     Literal eventLiteral(const Event* e) { return variables.eventLiteral(e); }
     // Conditions whose at-most-one constraint another condition's implies.
     void redundantConflictConditions(BitSet& redundant);
     CnfInstance& cnf() { return *instance; }
+    // Whether e is left out of every configuration.
+    bool isCutOff(const Event* e) const { return honourCutOffs && e->isCutOff(); }
 
 protected:
     const Prefix& prefix;
+    const bool honourCutOffs;
     CnfInstance* instance;  // owned
     ConfigurationVariables variables;
 };

@@ -42,7 +42,7 @@ namespace {
 // Signal names are unique, so a lookup by name finds what a walk in creation order would.
 typedef std::unordered_map<std::string, Signal*> SignalIndex;
 
-Signal* signalNamed(Net& net, SignalIndex& byName, const std::string& name, uint32_t type) {
+Signal* signalNamed(Net& net, SignalIndex& byName, const std::string& name, SignalType type) {
     Signal*& s = byName[name];
     if (s) {
         if (s->type != type) reportError("signal %s is declared with multiple type modifiers", name.c_str());
@@ -96,7 +96,7 @@ void interpretLabels(Prefix& prefix) {
             case SignalOutput: net.outputCount++; break;
             case SignalInternal: net.internalCount++; break;
             case SignalInput: net.inputCount++; break;
-            default: net.dummyCount++; break;
+            case SignalDummy: net.dummyCount++; break;
         }
         if (s->type != SignalDummy) s->initialValue = 2;
     }

@@ -10,29 +10,22 @@ class Place;
 class Transition;
 struct Signal;
 
-// Base of places and transitions: both ends of every arc are recorded, sorted by number.
-class NetNode : public Node {
-};
-
+// Places and transitions record both ends of every arc, sorted by number.
 // The narrow fields come first, in the room after the number: a net may have
 // millions of nodes.
-class Place : public NetNode {
+class Place : public Node {
 public:
     uint32_t initialTokens = 0;  // plain tokens of the initial marking
     std::string label;
     GrowableArray<Transition*> preset;
     GrowableArray<Transition*> postset;
 
-    const char* name() const override { return label.c_str(); }
-    uint32_t presetSize() const override { return preset.count; }
-    uint32_t postsetSize() const override { return postset.count; }
-    Node* presetAt(uint32_t i) const override;
-    Node* postsetAt(uint32_t i) const override;
-    void sortPreset() override;
-    void sortPostset() override;
+    const char* name() const { return label.c_str(); }
+    void sortPreset() { preset.sort(compareByNumber); }
+    void sortPostset() { postset.sort(compareByNumber); }
 };
 
-class Transition : public NetNode {
+class Transition : public Node {
 public:
     char sign = 0;          // '+', '-' or 0
     std::string label;      // full label from the file, printed as it stands
@@ -40,13 +33,9 @@ public:
     GrowableArray<Place*> preset;
     GrowableArray<Place*> postset;
 
-    const char* name() const override { return label.c_str(); }
-    uint32_t presetSize() const override { return preset.count; }
-    uint32_t postsetSize() const override { return postset.count; }
-    Node* presetAt(uint32_t i) const override;
-    Node* postsetAt(uint32_t i) const override;
-    void sortPreset() override;
-    void sortPostset() override;
+    const char* name() const { return label.c_str(); }
+    void sortPreset() { preset.sort(compareByNumber); }
+    void sortPostset() { postset.sort(compareByNumber); }
 };
 
 // Owner of the place-like and transition-like nodes of a net or a prefix.
@@ -71,7 +60,7 @@ enum SignalType : uint32_t { SignalOutput = 0, SignalInternal = 1, SignalInput =
 
 struct Signal {
     uint32_t index = 0;         // position in the net's sorted signal list
-    uint32_t type = SignalDummy;
+    SignalType type = SignalDummy;
     std::string name;
     uint32_t initialValue = 0;  // 0 or 1; 2 only while initial values are derived
     bool dead = false;

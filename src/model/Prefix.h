@@ -10,28 +10,18 @@ class Event;
 // An instance of a place. Its preset is its producer (none for the initial cut).
 class Condition : public Node {
 public:
+    uint32_t placeIndex = 0;  // file value, kept until the label is resolved
     GrowableArray<Event*> consumers;  // the postset, sorted by number
     Place* place = nullptr;
     Event* producer = nullptr;
-    uint32_t placeIndex = 0;  // file value, kept until the label is resolved
 
     Condition() : consumers(4) {}
-    const char* name() const override;
-    uint32_t presetSize() const override { return producer ? 1 : 0; }
-    uint32_t postsetSize() const override { return consumers.count; }
-    Node* presetAt(uint32_t i) const override;
-    Node* postsetAt(uint32_t i) const override;
-    void sortPreset() override {}
-    void sortPostset() override;
+    void sortPostset() { consumers.sort(compareByNumber); }
     // True when the producer is a cut-off event.
     bool isCutOff() const;
-
-private:
-    mutable std::string nameText;
 };
 
-// Whether an event is a cut-off, and with which correspondent. Saved and
-// restored as a whole while the deadlock filter runs.
+// Whether an event is a cut-off, and with which correspondent.
 struct CutOffState {
     enum Kind : uint8_t { None, InitialConfiguration, NoCorrespondent, CorrespondentEvent };
     Kind kind = None;
@@ -41,23 +31,15 @@ struct CutOffState {
 // An instance of a transition.
 class Event : public Node {
 public:
+    uint32_t transitionIndex = 0;  // file value, kept until the label is resolved
     GrowableArray<Condition*> postset;  // sorted by number
     GrowableArray<Condition*> preset;   // sorted by number
     Transition* transition = nullptr;
-    uint32_t transitionIndex = 0;  // file value, kept until the label is resolved
     CutOffState cutOff;
 
-    const char* name() const override;
-    uint32_t presetSize() const override { return preset.count; }
-    uint32_t postsetSize() const override { return postset.count; }
-    Node* presetAt(uint32_t i) const override;
-    Node* postsetAt(uint32_t i) const override;
-    void sortPreset() override { preset.sort(compareByNumber); }
-    void sortPostset() override { postset.sort(compareByNumber); }
+    void sortPreset() { preset.sort(compareByNumber); }
+    void sortPostset() { postset.sort(compareByNumber); }
     bool isCutOff() const { return cutOff.kind != CutOffState::None; }
-
-private:
-    mutable std::string nameText;
 };
 
 // The finite complete prefix: conditions and events in file order, and the net it unfolds.

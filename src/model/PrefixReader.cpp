@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cassert>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -111,29 +112,39 @@ void readConditionsAndEvents(Prefix& prefix, StreamCursor& in) {
             e->preset.append(c);
         }
     }
-    for (uint32_t i = 0; i < conditionCount; i++) prefix.condition(i)->sortPostset();
-    for (uint32_t i = 0; i < eventCount; i++) {
+}
+
+// Sorts what the records filled in any order; the arcs of the net come later.
+void sortPrefixArcs(Prefix& prefix) {
+    for (uint32_t i = 0; i < prefix.conditionCount(); i++) prefix.condition(i)->sortPostset();
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         prefix.event(i)->sortPreset();
         prefix.event(i)->sortPostset();
     }
 }
 
-void readCutOffs(Prefix& prefix, StreamCursor& in) {
+// One pair of the cut-off list (cutOff not 0); false when an index is out of range.
+bool recordCutOff(Prefix& prefix, uint32_t cutOff, uint32_t correspondent) {
     uint32_t eventCount = prefix.eventCount();
+    if (cutOff > eventCount) return false;
+    CutOffState& state = prefix.event(cutOff - 1)->cutOff;
+    state.correspondent = nullptr;
+    if (correspondent == 0) {
+        state.kind = CutOffState::InitialConfiguration;
+    } else if (correspondent == NoCorrespondentWord) {
+        state.kind = CutOffState::NoCorrespondent;
+    } else {
+        if (correspondent > eventCount) return false;
+        state.kind = CutOffState::CorrespondentEvent;
+        state.correspondent = prefix.event(correspondent - 1);
+    }
+    return true;
+}
+
+void readCutOffs(Prefix& prefix, StreamCursor& in) {
     for (uint32_t cutOff; (cutOff = in.word()) != 0;) {
         uint32_t correspondent = in.word();
-        if (cutOff > eventCount) in.fail();
-        CutOffState& state = prefix.event(cutOff - 1)->cutOff;
-        state.correspondent = nullptr;
-        if (correspondent == 0) {
-            state.kind = CutOffState::InitialConfiguration;
-        } else if (correspondent == NoCorrespondentWord) {
-            state.kind = CutOffState::NoCorrespondent;
-        } else {
-            if (correspondent > eventCount) in.fail();
-            state.kind = CutOffState::CorrespondentEvent;
-            state.correspondent = prefix.event(correspondent - 1);
-        }
+        if (!recordCutOff(prefix, cutOff, correspondent)) in.fail();
     }
 }
 
@@ -166,18 +177,20 @@ void readNet(Net& net, StreamCursor& in) {
     }
 }
 
-void resolveLabels(Prefix& prefix, StreamCursor& in) {
+// False when a label is out of range.
+bool resolveLabels(Prefix& prefix) {
     const Net& net = *prefix.net;
     for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
         Condition* c = prefix.condition(i);
-        if (c->placeIndex == 0 || c->placeIndex > net.placeCount()) in.fail();
+        if (c->placeIndex == 0 || c->placeIndex > net.placeCount()) return false;
         c->place = net.place(c->placeIndex - 1);
     }
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
         Event* e = prefix.event(i);
-        if (e->transitionIndex == 0 || e->transitionIndex > net.transitionCount()) in.fail();
+        if (e->transitionIndex == 0 || e->transitionIndex > net.transitionCount()) return false;
         e->transition = net.transition(e->transitionIndex - 1);
     }
+    return true;
 }
 
 // The arcs of each transition come from its first event in file order. Every
@@ -234,12 +247,92 @@ void rebuildArcs(Prefix& prefix) {
 void readPrefixStream(Prefix& prefix, FILE* file, const char* name) {
     StreamCursor in(file, name);
     readConditionsAndEvents(prefix, in);
+    sortPrefixArcs(prefix);
     readCutOffs(prefix, in);
     skipSection(in);
     prefix.net = new Net();
     readNet(*prefix.net, in);
-    resolveLabels(prefix, in);
+    if (!resolveLabels(prefix)) in.fail();
     rebuildArcs(prefix);
+}
+
+namespace {
+
+template <class T>
+void releaseVector(std::vector<T>& v) {
+    std::vector<T>().swap(v);
+}
+
+}  // namespace
+
+// The reader's steps on the fields themselves. What has been copied into the
+// model is released as it goes, names are moved, so that the description and
+// the model are not held whole side by side.
+Prefix* buildPrefix(PrefixDescription&& description) {
+    Prefix* prefix = new Prefix();
+    uint32_t eventCount = static_cast<uint32_t>(description.eventLabels.size());
+    uint32_t conditionCount = static_cast<uint32_t>(description.conditions.size());
+    prefix->reserveEvents(eventCount);
+    for (uint32_t i = 0; i < eventCount; i++) {
+        Event* e = new Event();
+        e->number = i + 1;
+        e->transitionIndex = description.eventLabels[i];
+        prefix->appendTransitionLike(e);
+    }
+    releaseVector(description.eventLabels);
+    prefix->reserveConditions(conditionCount);
+    for (uint32_t i = 0; i < conditionCount; i++) {
+        PrefixDescription::ConditionRecord& record = description.conditions[i];
+        Condition* c = new Condition();
+        c->number = i + 1;
+        c->placeIndex = record.place;
+        prefix->appendPlaceLike(c);
+        assert(record.producer <= eventCount);
+        if (record.producer) {
+            c->producer = prefix->event(record.producer - 1);
+            c->producer->postset.append(c);
+        }
+        for (uint32_t consumer : record.consumers) {
+            assert(consumer >= 1 && consumer <= eventCount);
+            Event* e = prefix->event(consumer - 1);
+            c->consumers.append(e);
+            e->preset.append(c);
+        }
+        releaseVector(record.consumers);
+    }
+    releaseVector(description.conditions);
+    sortPrefixArcs(*prefix);
+    for (const auto& pair : description.cutOffs) {
+        bool inRange = pair.first != 0 && recordCutOff(*prefix, pair.first, pair.second);
+        assert(inRange);
+        (void)inRange;
+    }
+
+    Net* net = new Net();
+    prefix->net = net;
+    uint32_t placeCount = static_cast<uint32_t>(description.places.size());
+    uint32_t transitionCount = static_cast<uint32_t>(description.transitions.size());
+    net->reservePlaces(placeCount);
+    for (uint32_t i = 0; i < placeCount; i++) {
+        Place* p = new Place();
+        p->number = i + 1;
+        p->label = std::move(description.places[i]);
+        net->appendPlaceLike(p);
+    }
+    releaseVector(description.places);
+    net->reserveTransitions(transitionCount);
+    for (uint32_t i = 0; i < transitionCount; i++) {
+        Transition* t = new Transition();
+        t->number = i + 1;
+        t->label = std::move(description.transitions[i]);
+        net->appendTransitionLike(t);
+    }
+    releaseVector(description.transitions);
+    bool resolved = resolveLabels(*prefix);
+    assert(resolved);
+    (void)resolved;
+    rebuildArcs(*prefix);
+    return prefix;
 }
 
 namespace {

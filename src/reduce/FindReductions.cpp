@@ -78,18 +78,10 @@ bool canDeadlock(FilterWorker& w, const CausalIndex& index, const Reduction& rec
 
 }  // namespace
 
-void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result, const ReductionSettings& settings) {
-    GrowableArray<CutOffState> saved(prefix.eventCount());
-    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
-        Event* e = prefix.event(i);
-        saved.append(e->cutOff);
-        e->cutOff = CutOffState();
-    }
-
-    // The prefix is only read from here to the restoring of the cut-offs.
+void filterDeadlocks(const Prefix& prefix, const CausalIndex& index, ReductionList& result,
+                     const ReductionSettings& settings) {
     // Records are independent questions; each thread asks its own checker, and
     // a record's solver messages stay in record order.
-    const Prefix& detached = prefix;
     unsigned threads = threadsForJobs(settings.jobs, uint64_t(result.count) * prefix.eventCount());
     if (threads > result.count) threads = result.count > 0 ? result.count : 1;
     std::vector<FilterWorker> workers(threads);
@@ -105,7 +97,7 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
         SectionScope scope(sections, k);
         FilterWorker& w = workers[worker];
         if (!w.checker) {
-            w.checker = new DeadlockChecker(detached, settings.solverNumber);
+            w.checker = new DeadlockChecker(prefix, settings.solverNumber, CutOffs::Ignore);
             w.checker->build(w.checker->cnf().groupId(FormulaSlot));
         }
         uint32_t end = k == runs - 1 ? result.count : (k + 1) * run;
@@ -123,8 +115,6 @@ void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& res
         if (result[r]) result[kept++] = result[r];
     result.truncate(kept);
     workers.clear();
-
-    for (uint32_t i = 0; i < prefix.eventCount(); i++) prefix.event(i)->cutOff = saved[i];
 }
 
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
@@ -192,8 +182,9 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
     return delayable.count;
 }
 
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, const ReductionSettings& settings) {
+void findValidReductions(const Prefix& prefix, ReductionList& result, const ReductionSettings& settings) {
     result.clearOwned();
+    BitSet dead;
     CausalIndex index(prefix);
     ConcurrencyRelation* relation = new ConcurrencyRelation(index);
     if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
@@ -201,5 +192,5 @@ void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result, co
     searchDelayableTransitions(index, *relation, dead, result, settings);
     delete relation;
     result.sort(reductionOrder);
-    DeadlockFilter(prefix, index, result, settings);
+    filterDeadlocks(prefix, index, result, settings);
 }

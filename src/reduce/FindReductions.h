@@ -40,9 +40,8 @@ struct ReductionSettings {
 
 // The whole computation: relation, one search per transition that may be
 // delayed, ordering and deadlock filter. result is emptied and filled with
-// owned records (its count is the number of valid reductions); dead receives
-// the transitions without events.
-void findValidReductions(Prefix& prefix, BitSet& dead, ReductionList& result,
+// owned records (its count is the number of valid reductions).
+void findValidReductions(const Prefix& prefix, ReductionList& result,
                          const ReductionSettings& settings = ReductionSettings());
 
 // Runs the search of every transition that may be delayed (it has an event and
@@ -56,9 +55,9 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
 int reductionOrder(const Reduction* a, const Reduction* b);
 
 // Removes, keeping the order of the rest, every record under which an event of
-// the delayed transition can wait for ever. Cut-off states are detached for the
-// pass and restored afterwards; the index is that of the prefix.
-void DeadlockFilter(Prefix& prefix, const CausalIndex& index, ReductionList& result,
-                    const ReductionSettings& settings = ReductionSettings());
+// the delayed transition can wait for ever, asking about the prefix read
+// without cut-offs; the index is that of the prefix.
+void filterDeadlocks(const Prefix& prefix, const CausalIndex& index, ReductionList& result,
+                     const ReductionSettings& settings = ReductionSettings());
 
 #endif

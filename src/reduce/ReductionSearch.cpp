@@ -57,7 +57,7 @@ ReductionSearch::ReductionSearch(const CausalIndex& index, Transition* t, const 
       enumerator(enumerator),
       instance(solverNumber),
       choiceGroup(0),
-      tree(instance, 0),  // "CR" is the first variable group after every reset
+      tree(instance, 0),  // the candidate choices are the first variable group after every reset
       marking(LiteralUninitialized) {
     relation.neighboursOf(t->number - 1, candidates);
 }
@@ -248,7 +248,7 @@ XorTreeWeights ReductionSearch::encode() {
         return tree.measureOnly();
     }
     instance.reset();
-    choiceGroup = instance.addVariableGroup("CR", candidates.count);
+    choiceGroup = instance.addVariableGroup("candidates", candidates.count);
     findConcerningCutOffs();
     decided = parityRowsContradict();
     // Without a formula (decided, or enumerated by backtracking) the steps only

@@ -37,7 +37,7 @@ public:
     unsigned numLiterals() override { return literalCount; }
     // Moves the cursor to the first section, from the current one on, that holds a
     // clause; returns 1 there, 0 when nothing is left.
-    virtual unsigned seekClause();
+    unsigned seekClause();
 
     // Observation: engines rebuilt after a group deletion, and solves that reached
     // the engine, since construction.

@@ -58,7 +58,7 @@ uint32_t CnfInstance::addNumberedGroup(const char* prefix, uint32_t size) {
 }
 
 Literal CnfInstance::freshVariable() {
-    if (poolNext == 0) poolGroup = static_cast<int>(addNumberedGroup("_", PoolGroupSize));
+    if (poolNext == 0) poolGroup = static_cast<int>(addNumberedGroup("auxiliary", PoolGroupSize));
     Literal z = makeLiteral(static_cast<uint32_t>(poolGroup), poolNext);
     if (++poolNext == PoolGroupSize) poolNext = 0;
     return z;
@@ -284,8 +284,6 @@ bool CnfInstance::solve() {
     switch (backEnd->solve()) {
     case SolveSatisfiable: return true;
     case SolveUnsatisfiable: return false;
-    case SolveTimeout: reportError("SAT solver timeout"); return false;
-    case SolveOutOfMemory: reportError("memory overflow"); return false;
     default: reportError("error while solving a SAT instance"); return false;
     }
 }

@@ -29,7 +29,7 @@ public:
 
     Engine() {
         verbosity = 0;
-        use_simplification = MiniSatSolver::Preprocessing;
+        use_simplification = false;
         Minisat::ClauseAllocator small(InitialArenaWords);
         small.extra_clause_field = ca.extra_clause_field;
         // The preprocessor's scratch clause, where the constructor put it.
@@ -54,7 +54,6 @@ MiniSatSolver::~MiniSatSolver() { delete engine; }
 void MiniSatSolver::replaceEngine() {
     delete engine;
     engine = newEngine();
-    engineSimplified = false;
 }
 
 int MiniSatSolver::addEngineVariable(bool decision, bool frozen) try {
@@ -94,14 +93,8 @@ SolveResult MiniSatSolver::solve() try {
     for (int literal : units)
         assumptions.push(mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1));
 
-    // When on, each engine preprocesses its formula once, at its first solve. Preprocessing
-    // again at every solve of an enumeration would rescan, for every new blocking
-    // clause, all clauses that share a variable with it: on real controllers that
-    // made backward subsumption take over 99% of the run.
-    bool preprocess = Preprocessing && !engineSimplified && numClauses() <= PreprocessingLimit;
-    engineSimplified = true;
     solves++;
-    return engine->solve(assumptions, preprocess, false) ? SolveSatisfiable : SolveUnsatisfiable;
+    return engine->solve(assumptions, false, false) ? SolveSatisfiable : SolveUnsatisfiable;
 } ENGINE_OUT_OF_MEMORY
 
 int MiniSatSolver::value(int variable) {

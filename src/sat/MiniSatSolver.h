@@ -7,16 +7,13 @@ namespace Minisat {
 class SimpSolver;
 }
 
-// Clause groups over MiniSat's simplifying solver.
+// Clause groups over MiniSat's simplifying solver, with its preprocessing off:
+// variable elimination is barred anyway by the frozen marks, and the
+// subsumption and strengthening left cost more than they saved on every bench
+// family and corpus controller (20 to 45 % of the run in backward subsumption
+// before searches dominated by propagation).
 class MiniSatSolver : public ClauseStoreSolver {
 public:
-    // MiniSat's preprocessing is off. Variable elimination is barred anyway by
-    // the frozen marks; the subsumption and strengthening left cost more than
-    // they saved on every bench family and corpus controller (20 to 45 % of the
-    // run in backward subsumption before searches dominated by propagation).
-    static constexpr bool Preprocessing = false;
-    static constexpr unsigned PreprocessingLimit = 4000000;
-
     MiniSatSolver();
     ~MiniSatSolver() override;
     MiniSatSolver(const MiniSatSolver&) = delete;
@@ -34,7 +31,6 @@ protected:
 
 private:
     Minisat::SimpSolver* engine;  // owned
-    bool engineSimplified = false;  // the current engine has run its preprocessing
     GrowableArray<int> units;  // scratch of solve
 };
 

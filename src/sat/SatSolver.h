@@ -9,9 +9,7 @@ typedef int SolveResult;
 enum : int {
     SolveUnsatisfiable = 0,
     SolveSatisfiable = 1,
-    SolveTimeout = 2,
-    SolveOutOfMemory = 3,
-    SolveFailure = 4,
+    SolveFailure = 2,  // the engine gave no answer
 };
 
 class SatSolver {

@@ -17,8 +17,12 @@
 
 namespace {
 
-const uint32_t NoIndex = UINT32_MAX;
-const uint32_t Several = UINT32_MAX;
+// An event index that stands for none: no producer (producer - 1 of the
+// initial cut wraps to it), no base, no event excepted.
+const uint32_t NoEvent = UINT32_MAX;
+// The consumer entry of a condition consumed by more than one event; other
+// entries are 1 + the consumer, far below it.
+const uint32_t SeveralConsumers = UINT32_MAX;
 
 // An event that may be added: its preset is a co-set of extendable
 // conditions. Carries what the order and the cut-off test need of its local
@@ -28,7 +32,7 @@ struct Extension {
     std::vector<uint32_t> preset;  // conditions, ascending
     uint32_t level = 0;            // Foata level of the event itself
     EventSet past;                 // the local configuration without the event
-    uint32_t base = NoIndex;       // the producer whose configuration past extends
+    uint32_t base = NoEvent;       // the producer whose configuration past extends
     // key.parikh is filled in on demand, when sizes tie or markings are
     // compared: a long sequential run would otherwise copy a vector as long
     // as its past for every event.
@@ -79,7 +83,7 @@ private:
     std::vector<EventSet> configuration;
     std::vector<ParikhVector> parikhOfEvent;       // of held configurations, when known
     std::vector<uint8_t> parikhKnown;              // per event: parikhOfEvent is filled in
-    std::vector<uint32_t> baseOf;                  // per event: the base of its extension, NoIndex for none
+    std::vector<uint32_t> baseOf;                  // per event: the base of its extension, NoEvent for none
     std::vector<uint64_t> hashOf;                  // per event: the marking hash of its local configuration
     std::vector<uint32_t> heldSerial;              // 0 when not held
     std::deque<std::pair<uint32_t, uint32_t>> heldOrder;  // (event, serial), oldest first
@@ -89,7 +93,7 @@ private:
     // Only conditions that may be extended, the initial cut and the postsets
     // of non-cut-off events, are live; live[p] lists those of place p, ascending.
     std::vector<std::vector<uint32_t>> live;
-    // Per condition: 1 + its consumer, 0 for none, Several when the
+    // Per condition: 1 + its consumer, 0 for none, SeveralConsumers when the
     // description's list must be read; kept apart for a cache-friendly scan.
     std::vector<uint32_t> consumer;
     // Per live condition: every older live condition of its place lies in its
@@ -115,7 +119,7 @@ private:
     std::vector<uint32_t> chosen;
     size_t newest = 0;                             // position of the new condition in the preset
 
-    uint32_t producerOf(uint32_t c) const { return prefix.conditions[c].producer - 1; }  // NoIndex for none
+    uint32_t producerOf(uint32_t c) const { return prefix.conditions[c].producer - 1; }  // NoEvent for none
     const std::vector<uint32_t>& consumersOf(uint32_t c) const { return prefix.conditions[c].consumers; }
     const EventSet& configurationOf(uint32_t e);
     const ParikhVector& parikhOf(uint32_t e);
@@ -152,7 +156,7 @@ private:
     void addConditions(uint32_t producer, const std::vector<uint32_t>& places);
     void makeLive(uint32_t c);
     bool endsScan(uint32_t d) const {
-        return afterOlder[d] && producerOf(d) != NoIndex && pastOfSet.contains(producerOf(d));
+        return afterOlder[d] && producerOf(d) != NoEvent && pastOfSet.contains(producerOf(d));
     }
     bool addEvent(Extension& x);
 };
@@ -183,7 +187,7 @@ const ParikhVector& Unfolder::parikhOf(uint32_t e) {
     if (parikhKnown[e]) return parikhOfEvent[e];
     heldUnits -= heldSize(e);
     uint32_t b = baseOf[e];
-    if (b != NoIndex && heldSerial[b] && parikhKnown[b]) {
+    if (b != NoEvent && heldSerial[b] && parikhKnown[b]) {
         for (const TransitionCount& tc : parikhOfEvent[b]) count(tc.transition, tc.count);
         forEachExtra(configuration[e], b, [&](uint32_t f) { count(prefix.eventLabels[f] - 1, 1); });
         takeCounts(parikhOfEvent[e]);
@@ -216,7 +220,7 @@ void Unfolder::rebuild(uint32_t e) {
         members.push_back(f);
         for (uint32_t k = presetStart[f]; k < presetStart[f + 1]; k++) {
             uint32_t g = producerOf(presetList[k]);
-            if (g != NoIndex && visited[g] != walks) {
+            if (g != NoEvent && visited[g] != walks) {
                 visited[g] = walks;
                 stack.push_back(g);
             }
@@ -252,13 +256,13 @@ void Unfolder::dropOldConfigurations() {
 // built: c is not consumed in the set's past, no member is consumed in c's
 // past, and the two pasts hold no pair of events that consume one condition.
 bool Unfolder::fits(uint32_t c) {
-    if (consumer[c] == Several) {
-        if (consumedInSet(c, NoIndex)) return false;
+    if (consumer[c] == SeveralConsumers) {
+        if (consumedInSet(c, NoEvent)) return false;
     } else if (consumer[c] && pastOfSet.contains(consumer[c] - 1)) {
         return false;
     }
     uint32_t f = producerOf(c);
-    if (f == NoIndex || (consumerOfSet.empty() && conflicting.empty())) return true;
+    if (f == NoEvent || (consumerOfSet.empty() && conflicting.empty())) return true;
     const EventSet& past = configurationOf(f);
     for (size_t k = 0; k < past.words.size(); k++) {
         uint32_t w = past.words[k];
@@ -267,7 +271,7 @@ bool Unfolder::fits(uint32_t c) {
             uint32_t h = (w << 6) + __builtin_ctzll(m);
             if (pastOfSet.contains(h)) continue;
             for (uint32_t i = presetStart[h]; i < presetStart[h + 1]; i++)
-                if (consumer[presetList[i]] == Several && consumedInSet(presetList[i], h)) return false;
+                if (consumer[presetList[i]] == SeveralConsumers && consumedInSet(presetList[i], h)) return false;
         }
     }
     return true;
@@ -292,7 +296,7 @@ bool Unfolder::consumedInSet(uint32_t c, uint32_t except) {
 
 void Unfolder::join(uint32_t c) {
     uint32_t f = producerOf(c);
-    if (f != NoIndex) pastOfSet.join(configurationOf(f), sizeOf[f]);
+    if (f != NoEvent) pastOfSet.join(configurationOf(f), sizeOf[f]);
     for (uint32_t g : consumersOf(c)) consumerOfSet.set(g - 1);
 }
 
@@ -453,7 +457,7 @@ void Unfolder::forEachExtra(const EventSet& past, uint32_t base, F f) {
 void Unfolder::fillParikh(Extension& x) {
     if (x.parikhKnown) return;
     // The base's vector may itself be counted on demand: before any count here.
-    const ParikhVector* had = x.base != NoIndex ? &parikhOf(x.base) : nullptr;
+    const ParikhVector* had = x.base != NoEvent ? &parikhOf(x.base) : nullptr;
     count(x.transition, 1);
     if (had) {
         for (const TransitionCount& tc : *had) count(tc.transition, tc.count);
@@ -471,23 +475,23 @@ void Unfolder::queueExtension(uint32_t transition) {
     x->transition = transition;
     x->preset = chosen;
     std::sort(x->preset.begin(), x->preset.end());
-    uint32_t base = NoIndex;
+    uint32_t base = NoEvent;
     for (uint32_t b : x->preset) {
         uint32_t f = producerOf(b);
-        if (f == NoIndex) continue;
+        if (f == NoEvent) continue;
         x->level = std::max(x->level, level[f]);
-        if (base == NoIndex || sizeOf[f] > sizeOf[base]) base = f;
+        if (base == NoEvent || sizeOf[f] > sizeOf[base]) base = f;
     }
-    if (base != NoIndex) x->past = configurationOf(base);
+    if (base != NoEvent) x->past = configurationOf(base);
     for (uint32_t b : x->preset) {
         uint32_t f = producerOf(b);
-        if (f != NoIndex && f != base) x->past.unite(configurationOf(f));
+        if (f != NoEvent && f != base) x->past.unite(configurationOf(f));
     }
     x->level++;
     x->base = base;
     x->key.size = 1;
     x->markingHash = transitionHash[transition];
-    if (base != NoIndex) {
+    if (base != NoEvent) {
         x->key.size += sizeOf[base];
         x->markingHash += hashOf[base];
         forEachExtra(x->past, base, [&](uint32_t f) {
@@ -558,7 +562,7 @@ void Unfolder::makeLive(uint32_t c) {
     std::vector<uint32_t>& list = live[prefix.conditions[c].place - 1];
     bool after = list.empty();
     uint32_t f = producerOf(c);
-    if (!after && afterOlder[list.back()] && f != NoIndex) {
+    if (!after && afterOlder[list.back()] && f != NoEvent) {
         const EventSet& past = configurationOf(f);
         for (uint32_t g : consumersOf(list.back())) after = after || past.contains(g - 1);
     }
@@ -591,7 +595,7 @@ bool Unfolder::addEvent(Extension& x) {
             if (consumersOf(b).size() == 1) conflicting.set(consumersOf(b)[0] - 1);
         }
         prefix.conditions[b].consumers.push_back(e + 1);
-        consumer[b] = consumer[b] ? Several : e + 1;
+        consumer[b] = consumer[b] ? SeveralConsumers : e + 1;
         presetList.push_back(b);
     }
     presetStart.push_back(static_cast<uint32_t>(presetList.size()));

@@ -13,8 +13,8 @@
 #include "apply/DotGraph.h"
 #include "apply/GRewrite.h"
 #include "apply/NetText.h"
-#include "apply/PrefixModel.h"
 #include "model/Prefix.h"
+#include "model/PrefixReader.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST(NetText, NetOfAPrefixReadsBackAsTheSameNet) {
     PrefixDescription unfolding;
     std::string problem, text;
     ASSERT_TRUE(unfold(net, unfolding, problem)) << problem;
-    Prefix* prefix = prefixModelOf(unfolding);
+    Prefix* prefix = buildPrefix(std::move(unfolding));
     ASSERT_TRUE(netAsGText(*prefix->net, "call", text, problem)) << problem;
     delete prefix->net;
     delete prefix;
@@ -111,7 +111,7 @@ TEST(NetText, PlaceNamesTheReaderWouldMisreadAreRenamed) {
     b.condition("<x>", up, {down});
     b.condition("q/1", down, {z});
     b.condition("sig", z, {});
-    Prefix* prefix = prefixModelOf(b.description);
+    Prefix* prefix = buildPrefix(PrefixDescription(b.description));
     std::string text, problem;
     ASSERT_TRUE(netAsGText(*prefix->net, "m", text, problem)) << problem;
     StgNet read = netOf(text);

@@ -20,10 +20,11 @@ uint32_t nonCutOffMask(const Prefix& prefix) {
     return mask;
 }
 
-::testing::AssertionResult modelsAreConfigurations(const LoadedPrefix& p) {
-    PrefixSatChecker checker(*p.prefix, 1);
+// With cut-offs ignored, every event takes part as an ordinary one.
+::testing::AssertionResult modelsAreConfigurations(const LoadedPrefix& p, CutOffs cutOffs = CutOffs::Honour) {
+    PrefixSatChecker checker(*p.prefix, 1, cutOffs);
     checker.build(checker.cnf().groupId(0));
-    uint32_t ordinary = nonCutOffMask(*p.prefix);
+    uint32_t ordinary = cutOffs == CutOffs::Honour ? nonCutOffMask(*p.prefix) : ~0u;
     return modelsAre(checker, *p.prefix, [&](uint32_t set) { return isConfiguration(*p.prefix, set & ordinary); });
 }
 
@@ -57,7 +58,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
     };
     for (const RedundancyCase& c : cases) {
         LoadedPrefix p(c.prefix);
-        PrefixSatChecker checker(*p.prefix, 1);
+        PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
         EXPECT_EQ(redundantNumbers(checker, *p.prefix), c.redundant) << c.what;
         EXPECT_TRUE(modelsAreConfigurations(p)) << c.what;
     }
@@ -65,7 +66,7 @@ TEST(ConfigurationEncoding, DropsImpliedAtMostOneConstraints) {
 
 TEST(ConfigurationEncoding, EqualConsumerSetsYieldOneClause) {
     LoadedPrefix p(prefixOf(2, {{0, {1, 2}}, {0, {1, 2}}}));
-    PrefixSatChecker checker(*p.prefix, 1);
+    PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
     checker.build(checker.cnf().groupId(0));
     EXPECT_EQ(checker.cnf().solver().numClauses(), 1u);
 }
@@ -88,7 +89,7 @@ PrefixBuilder literalsPrefix() {
 
 TEST(ConfigurationEncoding, ProducedAndMarkedLiterals) {
     LoadedPrefix p(literalsPrefix());
-    PrefixSatChecker checker(*p.prefix, 1);
+    PrefixSatChecker checker(*p.prefix, 1, CutOffs::Honour);
     ClauseGroup g = checker.cnf().groupId(0);
     checker.build(g);
     Literal e1 = checker.eventLiteral(p.event(1));
@@ -109,6 +110,7 @@ TEST(ConfigurationEncoding, ModelsAreConfigurationsOnRandomOccurrenceNets) {
     for (int round = 0; round < 150; round++) {
         LoadedPrefix p(randomOccurrenceNet(rng, 9, true));
         EXPECT_TRUE(modelsAreConfigurations(p)) << "round " << round;
+        EXPECT_TRUE(modelsAreConfigurations(p, CutOffs::Ignore)) << "round " << round << ", cut-offs ignored";
     }
 }
 

@@ -6,8 +6,8 @@
 #include "ConfigurationTestSupport.h"
 #include "encode/DeadlockChecker.h"
 
-// Over a prefix without cut-offs the deadlock checker's models, read over the
-// event variables, are exactly the maximal configurations.
+// Over a prefix without cut-offs, or with them ignored, the deadlock checker's
+// models, read over the event variables, are exactly the maximal configurations.
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST(DeadlockChecker, ModelsAreMaximalConfigurations) {
     };
     for (const DeadlockCase& c : cases) {
         LoadedPrefix p(c.prefix);
-        DeadlockChecker checker(*p.prefix, 1);
+        DeadlockChecker checker(*p.prefix, 1, CutOffs::Honour);
         checker.build(checker.cnf().groupId(0));
         EXPECT_EQ(redundantEvents(checker, *p.prefix), c.redundant) << c.what;
         EXPECT_TRUE(modelsAre(checker, *p.prefix, [&](uint32_t set) { return isMaximalConfiguration(*p.prefix, set); }))
@@ -50,7 +50,7 @@ TEST(DeadlockChecker, ModelsAreMaximalConfigurations) {
 
 TEST(DeadlockChecker, OneEventIsForcedTrue) {
     LoadedPrefix p(prefixOf(1, {{0, {1}}, {1, {}}}));
-    DeadlockChecker checker(*p.prefix, 1);
+    DeadlockChecker checker(*p.prefix, 1, CutOffs::Honour);
     checker.build(checker.cnf().groupId(0));
     EXPECT_EQ(checker.cnf().solver().numClauses(), 2u);  // the clause e from each half of the encoding
     ASSERT_TRUE(checker.cnf().solve());
@@ -60,7 +60,7 @@ TEST(DeadlockChecker, OneEventIsForcedTrue) {
 // e2 on c2 (initial) and c3 (produced by e1), the only consumer of both.
 TEST(DeadlockChecker, MarkedLiteralsOfANestedPreset) {
     LoadedPrefix p(prefixOf(2, {{0, {1}}, {0, {2}}, {1, {2}}}));
-    DeadlockChecker checker(*p.prefix, 1);
+    DeadlockChecker checker(*p.prefix, 1, CutOffs::Honour);
     ClauseGroup g = checker.cnf().groupId(0);
     checker.build(g);
     Literal e1 = checker.eventLiteral(p.event(1)), e2 = checker.eventLiteral(p.event(2));
@@ -70,11 +70,14 @@ TEST(DeadlockChecker, MarkedLiteralsOfANestedPreset) {
     EXPECT_FALSE(m.sameVariable(e1) || m.sameVariable(e2));  // a gate: e1 and not e2
 }
 
+// With cut-offs ignored, as the deadlock filter asks, a prefix with cut-offs
+// is read as if it had none.
 TEST(DeadlockChecker, ModelsAreMaximalConfigurationsOnRandomOccurrenceNets) {
     std::mt19937 rng(29);
     for (int round = 0; round < 150; round++) {
-        LoadedPrefix p(randomOccurrenceNet(rng, 9, false));
-        DeadlockChecker checker(*p.prefix, 1);
+        bool cutOffs = round % 2 == 1;
+        LoadedPrefix p(randomOccurrenceNet(rng, 9, cutOffs));
+        DeadlockChecker checker(*p.prefix, 1, cutOffs ? CutOffs::Ignore : CutOffs::Honour);
         checker.build(checker.cnf().groupId(0));
         EXPECT_TRUE(modelsAre(checker, *p.prefix, [&](uint32_t set) { return isMaximalConfiguration(*p.prefix, set); }))
             << "round " << round;

@@ -66,11 +66,8 @@ TEST(PrefixReader, WorkedExampleHasExactBytesAndLoads) {
     EXPECT_EQ(e2->cutOff.kind, CutOffState::InitialConfiguration);
     EXPECT_TRUE(prefix->condition(2)->isCutOff());
     EXPECT_FALSE(prefix->condition(0)->isCutOff());
-    EXPECT_STREQ(prefix->condition(2)->name(), "c3");
-    EXPECT_STREQ(e2->name(), "e2");
     EXPECT_EQ(prefix->condition(1)->producer, prefix->event(0));
-    EXPECT_EQ(prefix->condition(1)->presetSize(), 1u);
-    EXPECT_EQ(prefix->condition(0)->presetSize(), 0u);
+    EXPECT_EQ(prefix->condition(0)->producer, nullptr);
     destroyLoaded(prefix);
 }
 

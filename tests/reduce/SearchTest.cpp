@@ -126,25 +126,18 @@ Reduction* record(const LoadedPrefix& p, const char* t, const char* set, uint32_
     return r;
 }
 
-TEST(DeadlockFilter, ReadsCutOffsAsOrdinaryAndRestoresThem) {
+TEST(FilterDeadlocks, ReadsCutOffsAsOrdinary) {
     LoadedPrefix p(starvedWithCutOffs());
-    std::vector<CutOffState> before;
-    for (uint32_t i = 0; i < p.prefix->eventCount(); i++) before.push_back(p.prefix->event(i)->cutOff);
     ReductionList list;
     list.append(record(p, "O.u+", "O.w+", 0));  // u can be left without w: {u, z} with z a cut-off
     list.append(record(p, "O.w+", "O.u+", 0));  // every maximal configuration with w holds u
     list.append(record(p, "O.u+", "O.w+", 1));  // the token is there: no question asked
     CausalIndex index(*p.prefix);
-    DeadlockFilter(*p.prefix, index, list);
+    filterDeadlocks(*p.prefix, index, list);
     ASSERT_EQ(list.count, 2u);
     EXPECT_EQ(toText(*list[0]), "O.u+ --> O.w+");
     EXPECT_EQ(toText(*list[1]), "O.w+ -1-> O.u+");
     list.clearOwned();
-    for (uint32_t i = 0; i < p.prefix->eventCount(); i++) {
-        const CutOffState& now = p.prefix->event(i)->cutOff;
-        EXPECT_EQ(now.kind, before[i].kind) << "e" << i + 1;
-        EXPECT_EQ(now.correspondent, before[i].correspondent) << "e" << i + 1;
-    }
 }
 
 }  // namespace

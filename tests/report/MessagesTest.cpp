@@ -31,8 +31,8 @@ TEST(Messages, LongMessagesArePrintedWhole) {
     std::string text = "a";
     appendFormatted(text, "%s/%u", name.c_str(), 7u);
     EXPECT_EQ(text, "a" + name + "/7");
-    assignFormatted(text, "%s.e", "ecg1");
-    EXPECT_EQ(text, "ecg1.e");
+    assignFormatted(text, "%s.events", "configuration");
+    EXPECT_EQ(text, "configuration.events");
 }
 
 TEST(MessagesDeathTest, FatalErrorsExitWithTwo) {

@@ -189,17 +189,17 @@ TEST_F(Cnf, GateCosts) {
 TEST_F(Cnf, FreshVariablesComeFromPoolsOf4096) {
     cnf.reset();
     Literal first = cnf.freshVariable();
-    EXPECT_EQ(cnf.variableGroup(first.groupIndex()).name, "_0");
+    EXPECT_EQ(cnf.variableGroup(first.groupIndex()).name, "auxiliary0");
     EXPECT_EQ(cnf.variableGroup(first.groupIndex()).size, 4096u);
     for (int i = 1; i < 4096; i++) EXPECT_EQ(cnf.freshVariable().index, static_cast<uint32_t>(i)) << i;
     Literal next = cnf.freshVariable();
     EXPECT_EQ(next.index, 0u);
     EXPECT_FALSE(next.isNegated());
-    EXPECT_EQ(cnf.variableGroup(next.groupIndex()).name, "_1");
+    EXPECT_EQ(cnf.variableGroup(next.groupIndex()).name, "auxiliary1");
     EXPECT_EQ(cnf.numVariableGroups(), 2u);
     cnf.reset();
     EXPECT_EQ(cnf.numVariableGroups(), 0u);
-    EXPECT_EQ(cnf.variableGroup(cnf.freshVariable().groupIndex()).name, "_0");
+    EXPECT_EQ(cnf.variableGroup(cnf.freshVariable().groupIndex()).name, "auxiliary0");
 }
 
 TEST_F(Cnf, NumberedGroupsCountFromZero) {

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "unfold/GReader.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
+#include "model/Labels.h"
 #include "model/Prefix.h"
+#include "model/PrefixReader.h"
 
 namespace {
 
@@ -68,6 +74,112 @@ TEST(UnfoldRoundTrip, VexilReadsWhatIsWritten) {
     }
     EXPECT_EQ(occurring.size() + 1, net.transitions.size()) << "only d.never does not occur";
     destroyLoaded(prefix);
+}
+
+// Everything the model holds, with the signals once labels are read.
+std::string modelText(const Prefix& prefix) {
+    std::string s;
+    auto numbers = [&s](const char* what, const auto& list) {
+        s += what;
+        for (const Node* n : list) s += " " + std::to_string(n->number);
+    };
+    for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
+        const Condition* c = prefix.condition(i);
+        s += "c" + std::to_string(c->number) + " place " + std::to_string(c->place->number) + " producer " +
+             std::to_string(c->producer ? c->producer->number : 0);
+        numbers(" consumers", c->consumers);
+        s += "\n";
+    }
+    for (uint32_t i = 0; i < prefix.eventCount(); i++) {
+        const Event* e = prefix.event(i);
+        s += "e" + std::to_string(e->number) + " transition " + std::to_string(e->transition->number);
+        numbers(" preset", e->preset);
+        numbers(" postset", e->postset);
+        s += " cut-off " + std::to_string(e->cutOff.kind) + " " +
+             std::to_string(e->cutOff.correspondent ? e->cutOff.correspondent->number : 0) + "\n";
+    }
+    const Net& net = *prefix.net;
+    for (uint32_t i = 0; i < net.placeCount(); i++) {
+        const Place* p = net.place(i);
+        s += "p" + std::to_string(p->number) + " " + p->label + " tokens " + std::to_string(p->initialTokens);
+        numbers(" preset", p->preset);
+        numbers(" postset", p->postset);
+        s += "\n";
+    }
+    for (uint32_t i = 0; i < net.transitionCount(); i++) {
+        const Transition* t = net.transition(i);
+        s += "t" + std::to_string(t->number) + " " + t->label + " sign " + std::to_string(t->sign) + " signal " +
+             (t->signal ? std::to_string(t->signal->index) : "none");
+        numbers(" preset", t->preset);
+        numbers(" postset", t->postset);
+        s += "\n";
+    }
+    for (const Signal* g : net.signals)
+        s += "signal " + std::to_string(g->index) + " " + g->name + " type " + std::to_string(g->type) +
+             " initial " + std::to_string(g->initialValue) + (g->dead ? " dead" : "") + "\n";
+    s += "counts " + std::to_string(net.outputCount) + " " + std::to_string(net.internalCount) + " " +
+         std::to_string(net.inputCount) + " " + std::to_string(net.dummyCount) + "\n";
+    return s;
+}
+
+// The model built from the description is the one the reader makes of its file.
+::testing::AssertionResult buildsAsRead(const PrefixDescription& description) {
+    TempFile file(encodePrefixFile(description));
+    Prefix* read = loadForTest(file);
+    Prefix* built = buildPrefix(PrefixDescription(description));
+    interpretLabels(*built);
+    std::string want = modelText(*read), got = modelText(*built);
+    destroyLoaded(read);
+    destroyLoaded(built);
+    if (got == want) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "built:\n" << got << "read:\n" << want;
+}
+
+PrefixDescription unfoldedText(const std::string& text) {
+    PrefixDescription d;
+    std::string problem;
+    EXPECT_TRUE(unfold(netOf(text), d, problem)) << problem;
+    return d;
+}
+
+TEST(BuiltPrefix, EqualsWhatTheReaderMakesOfTheFile) {
+    std::vector<std::pair<std::string, PrefixDescription>> cases;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(VEXIL_SOURCE_DIR) + "/examples"))
+        if (entry.path().extension() == ".g")
+            cases.emplace_back(entry.path().filename().string(), unfoldedText(readFile(entry.path().string())));
+    const std::pair<const char*, unsigned> members[] = {{"pipeline", 3}, {"handshakes", 3}, {"mutex", 3},
+                                                        {"ring", 4},     {"choice", 4},     {"modes", 2},
+                                                        {"sequence", 3}, {"fan", 5},        {"chain", 6}};
+    std::string script = std::string(VEXIL_SOURCE_DIR) + "/tools/unfold/bench/family.sh";
+    for (const auto& m : members)
+        cases.emplace_back(std::string(m.first) + " " + std::to_string(m.second),
+                           unfoldedText(runProgram("/bin/bash", {script, m.first, std::to_string(m.second)}).out));
+    uint32_t seed = 5;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    for (int i = 0; i < 60; i++) {
+        PrefixDescription d;
+        std::string problem;
+        if (unfold(randomSmallNet(next), d, problem)) cases.emplace_back("random " + std::to_string(i), d);
+    }
+    // What the unfolder never writes: every kind of cut-off, a place with two
+    // tokens, a transition without events, two events of one transition with
+    // different presets, consumers out of order.
+    PrefixBuilder b;
+    b.places({"p", "q", "r"}).transitions({"O.a+", "i.b-", "d.c", "O.never+"});
+    uint32_t a1 = b.event("O.a+"), bm = b.event("i.b-"), c = b.event("d.c"), a2 = b.event("O.a+");
+    b.initial("p", {c, a1});
+    b.initial("p", {bm});
+    b.condition("q", a1, {a2});
+    b.condition("r", bm, {a2});
+    b.condition("r", c, {});
+    b.condition("q", a2, {});
+    b.cutOff(bm, 0).cutOff(c, 0xFFFFFFFFu).cutOff(a2, a1);
+    cases.emplace_back("hand-made", b.description);
+    EXPECT_GT(cases.size(), 40u);
+    for (const auto& c : cases) EXPECT_TRUE(buildsAsRead(c.second)) << c.first;
 }
 
 }  // namespace

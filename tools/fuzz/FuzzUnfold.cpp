@@ -1,6 +1,7 @@
 // Fuzz target: the .g reader of vexil-unfold. A net it accepts must be well
-// formed; a small one is also unfolded, and the prefix file written for it
-// must load in vexil's reader without a fatal error.
+// formed; a small one is also unfolded, the prefix file written for it must
+// load in vexil's reader without a fatal error, and the model built from the
+// unfolding directly must be the one read.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +11,9 @@
 #include "ModelChecks.h"
 #include "unfold/Unfolder.h"
 #include "report/Messages.h"
+#include "model/Labels.h"
 #include "model/Prefix.h"
+#include "model/PrefixReader.h"
 
 namespace {
 
@@ -38,6 +41,12 @@ void unfoldAndLoad(const StgNet& net) {
     PrefixDescription unfolding;
     std::string problem;
     if (!unfold(net, unfolding, problem)) return;
+    // Built first, with the labels read as load reads them; the load then
+    // starts from the same error level.
+    int levelBefore = ErrorLevel;
+    Prefix* built = buildPrefix(PrefixDescription(unfolding));
+    if (ErrorLevel < 2) interpretLabels(*built);
+    ErrorLevel = levelBefore;
     const char* path = writeFuzzInput(nullptr, 0);
     require(writePrefixFile(unfolding, path), "prefix file written");
     Prefix prefix;
@@ -47,6 +56,9 @@ void unfoldAndLoad(const StgNet& net) {
         require(false, "vexil reads every prefix the unfolder writes");
     }
     checkLoadedPrefix(prefix);
+    requireSameModel(*built, prefix);
+    delete built->net;
+    delete built;
     delete prefix.net;
 }
 

@@ -83,3 +83,55 @@ void checkLoadedPrefix(const Prefix& prefix) {
     checkPrefix(prefix);
     checkSignals(*prefix.net);
 }
+
+namespace {
+
+template <class T>
+bool sameNumbers(const GrowableArray<T*>& a, const GrowableArray<T*>& b) {
+    if (a.count != b.count) return false;
+    for (uint32_t i = 0; i < a.count; i++)
+        if (a[i]->number != b[i]->number) return false;
+    return true;
+}
+
+uint32_t numberOf(const Node* n) { return n ? n->number : 0; }
+
+}  // namespace
+
+void requireSameModel(const Prefix& a, const Prefix& b) {
+    require(a.conditionCount() == b.conditionCount() && a.eventCount() == b.eventCount(), "same prefix size");
+    for (uint32_t i = 0; i < a.conditionCount(); i++) {
+        const Condition *x = a.condition(i), *y = b.condition(i);
+        require(x->place->number == y->place->number && numberOf(x->producer) == numberOf(y->producer) &&
+                    sameNumbers(x->consumers, y->consumers),
+                "same condition");
+    }
+    for (uint32_t i = 0; i < a.eventCount(); i++) {
+        const Event *x = a.event(i), *y = b.event(i);
+        require(x->transition->number == y->transition->number && sameNumbers(x->preset, y->preset) &&
+                    sameNumbers(x->postset, y->postset) && x->cutOff.kind == y->cutOff.kind &&
+                    numberOf(x->cutOff.correspondent) == numberOf(y->cutOff.correspondent),
+                "same event");
+    }
+    const Net &n = *a.net, &m = *b.net;
+    require(n.placeCount() == m.placeCount() && n.transitionCount() == m.transitionCount(), "same net size");
+    for (uint32_t i = 0; i < n.placeCount(); i++) {
+        const Place *x = n.place(i), *y = m.place(i);
+        require(x->label == y->label && x->initialTokens == y->initialTokens && sameNumbers(x->preset, y->preset) &&
+                    sameNumbers(x->postset, y->postset),
+                "same place");
+    }
+    for (uint32_t i = 0; i < n.transitionCount(); i++) {
+        const Transition *x = n.transition(i), *y = m.transition(i);
+        require(x->label == y->label && x->sign == y->sign && sameNumbers(x->preset, y->preset) &&
+                    sameNumbers(x->postset, y->postset) && (x->signal ? x->signal->index : ~0u) ==
+                    (y->signal ? y->signal->index : ~0u),
+                "same transition");
+    }
+    require(n.signals.count == m.signals.count, "same signal count");
+    for (uint32_t i = 0; i < n.signals.count; i++) {
+        const Signal *x = n.signals[i], *y = m.signals[i];
+        require(x->name == y->name && x->type == y->type && x->initialValue == y->initialValue && x->dead == y->dead,
+                "same signal");
+    }
+}

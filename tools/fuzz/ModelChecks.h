@@ -8,4 +8,8 @@
 // arc recorded, one token per initial condition, signals strictly ordered.
 void checkLoadedPrefix(const Prefix& prefix);
 
+// Aborts unless the two models hold the same nodes, arcs, cut-offs, names
+// and signals, node for node by number.
+void requireSameModel(const Prefix& a, const Prefix& b);
+
 #endif
