@@ -7,7 +7,8 @@
 #                              unfold, encode <- apply
 # Every include form counts: quotes or angle brackets, spaces around '#' and
 # 'include', and paths with '.' or '..', which are resolved from the including
-# file's folder first, as the compiler does for quotes.
+# file's folder first, as the compiler does for quotes. Within the layers, the
+# includes must not form a loop either.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 src=$(pwd -P)
@@ -24,6 +25,8 @@ declare -A below=(
   [driver]="reduce encode analysis sat unfold model util report"
 )
 status=0
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
 for dir in */; do
   layer=${dir%/}
   if [ -z "${below[$layer]+set}" ]; then
@@ -49,10 +52,17 @@ for dir in */; do
     esac
     # A name that is no folder of src/ is a system header.
     [ -d "$src/$target" ] || continue
+    echo "$file ${resolved#"$src"/}" >>"$edges"
     case "$allowed" in
       *" $target "*) ;;
       *) echo "src/$file:$line: $layer includes $target, which is not below it"; status=1 ;;
     esac
   done < <(grep -rn -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$layer" || true)
 done
+if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
+  echo "src: the includes form a loop between these files:"
+  grep -v ': input contains a loop:$' "$edges.loop" | sed 's/^tsort: /  /'
+  status=1
+fi
+rm -f "$edges.loop"
 exit $status

@@ -23,8 +23,8 @@
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
 #include "unfold/GReader.h"
-#include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
+#include "util/OutputFile.h"
 #include "util/ThreadPool.h"
 
 static const unsigned long long MaxStatesLimit = 1000000000;

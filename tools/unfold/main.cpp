@@ -9,8 +9,8 @@
 
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
-#include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
+#include "util/OutputFile.h"
 
 static const char* const UsageText =
     "\nvexil-unfold - complete prefix of the unfolding of an STG\n\nUsage:\n\tvexil-unfold net.g prefix.mci\n\n"
