@@ -86,9 +86,8 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     for (uint32_t i = 0; i < events; i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
     auto add = [&](uint32_t f) {
         uint32_t t = nodeOfEvent[f];
-        uint64_t bit = 1ull << (t & 63);
-        if (inFound[t >> 6] & bit) return;
-        inFound[t >> 6] |= bit;
+        if (testBit(inFound.data, t)) return;
+        setBit(inFound.data, t);
         found.append(t);
     };
 
