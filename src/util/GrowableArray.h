@@ -163,7 +163,6 @@ private:
     }
 };
 
-[[noreturn]] void onArrayTooLarge();
 template <class T>
 void GrowableArray<T>::onTooLarge() { onArrayTooLarge(); }
 
