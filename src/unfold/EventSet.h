@@ -8,8 +8,8 @@
 #include "util/BitSet.h"
 
 // A set of small numbers as its non-zero 64-bit words, in word bit set layout
-// (util/BitSet.h): words[k] is the position of bits[k]; positions ascend. Suits both the small
-// and the long local configurations of a prefix.
+// (util/BitSet.h): words[k] is the position of bits[k]; positions ascend.
+// Suits both the small and the long local configurations of a prefix.
 class EventSet {
 public:
     std::vector<uint32_t> words;
