@@ -10,7 +10,7 @@ uint32_t EventSet::count() const {
 
 bool EventSet::contains(uint32_t i) const {
     auto at = std::lower_bound(words.begin(), words.end(), wordOf(i));
-    return at != words.end() && *at == wordOf(i) && (bits[at - words.begin()] & bitOf(i));
+    return at != words.end() && *at == wordOf(i) && ((bits[at - words.begin()] >> (i & 63)) & 1);
 }
 
 void EventSet::appendLarger(uint32_t i) {

@@ -263,13 +263,12 @@ bool Unfolder::fits(uint32_t c) {
     for (size_t k = 0; k < past.words.size(); k++) {
         uint32_t w = past.words[k];
         if (past.bits[k] & consumerOfSet.word(w)) return false;
-        bool consumedTwice = anyBit(past.bits[k] & conflicting.word(w), w << 6, [&](uint32_t h) {
-            if (pastOfSet.contains(h)) return false;
+        for (uint64_t m = past.bits[k] & conflicting.word(w); m; m &= m - 1) {
+            uint32_t h = (w << 6) + lowestBit(m);
+            if (pastOfSet.contains(h)) continue;
             for (uint32_t i = presetStart[h]; i < presetStart[h + 1]; i++)
-                if (consumer[presetList[i]] == Several && consumedInSet(presetList[i], h)) return true;
-            return false;
-        });
-        if (consumedTwice) return false;
+                if (consumer[presetList[i]] == Several && consumedInSet(presetList[i], h)) return false;
+        }
     }
     return true;
 }

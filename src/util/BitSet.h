@@ -13,19 +13,21 @@ inline bool testBit(const uint64_t* words, uint32_t i) { return (words[i >> 6] >
 inline void setBit(uint64_t* words, uint32_t i) { words[i >> 6] |= bitOf(i); }
 inline void clearBit(uint64_t* words, uint32_t i) { words[i >> 6] &= ~bitOf(i); }
 inline uint32_t bitCount(uint64_t word) { return static_cast<uint32_t>(__builtin_popcountll(word)); }
+// The position (0 to 63) of the lowest set bit; the word is not 0.
+inline uint32_t lowestBit(uint64_t word) { return static_cast<uint32_t>(__builtin_ctzll(word)); }
 // The bits of the word below position n (0 to 63): none for 0.
 inline uint64_t bitsBelow(uint32_t n) { return (1ull << n) - 1; }
 // Calls visit(first + k) for every set bit k of the word, ascending; first is
 // the number of the word's bit 0.
 template <class Visit>
 inline void forEachBit(uint64_t word, uint32_t first, Visit&& visit) {
-    for (; word; word &= word - 1) visit(first + static_cast<uint32_t>(__builtin_ctzll(word)));
+    for (; word; word &= word - 1) visit(first + lowestBit(word));
 }
 // The same until test(number) holds; returns whether it did.
 template <class Test>
 inline bool anyBit(uint64_t word, uint32_t first, Test&& test) {
     for (; word; word &= word - 1)
-        if (test(first + static_cast<uint32_t>(__builtin_ctzll(word)))) return true;
+        if (test(first + lowestBit(word))) return true;
     return false;
 }
 // Sets, or clears, bits first..last (both included).
