@@ -4,7 +4,8 @@
 #   families.csv, corpus.csv  one row per input (columns: see bench/README.md)
 #   summary.md                the same figures as Markdown tables
 #   time.png                  stage times against size, one panel per family
-#   findings.txt              records that differ between engines or from vexil
+#   findings.txt              records that differ between engines or from vexil;
+#                             only when there are some
 #
 #   bench/run.sh [--quick]    --quick: small sizes only, to check the script;
 #                             writes into BUILD/bench-quick unless OUT is set
@@ -109,4 +110,5 @@ if [ -d "$corpus" ]; then
 fi
 
 "$root/bench/summary.sh" "$out"
+[ -s "$out/findings.txt" ] || rm -f "$out/findings.txt"
 echo "bench: results in $out" >&2

@@ -6,31 +6,28 @@
 
 namespace {
 
-// Per event, the events one arc away, as indexes: list k is items[start[k] .. start[k + 1]).
-struct Arcs {
-    GrowableArray<uint32_t> start;
-    GrowableArray<uint32_t> items;
-};
+// Per event, the events one arc away, as indexes.
+typedef IndexLists Arcs;
 
 Arcs producerArcs(const Prefix& prefix) {
     Arcs arcs;
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
-        arcs.start.append(arcs.items.count);
+        arcs.open();
         for (const Condition* c : prefix.event(i)->preset)
             if (c->producer) arcs.items.append(c->producer->number - 1);
     }
-    arcs.start.append(arcs.items.count);
+    arcs.close();
     return arcs;
 }
 
 Arcs consumerArcs(const Prefix& prefix) {
     Arcs arcs;
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
-        arcs.start.append(arcs.items.count);
+        arcs.open();
         for (const Condition* c : prefix.event(i)->postset)
             for (const Event* f : c->consumers) arcs.items.append(f->number - 1);
     }
-    arcs.start.append(arcs.items.count);
+    arcs.close();
     return arcs;
 }
 
@@ -39,7 +36,7 @@ Arcs consumerArcs(const Prefix& prefix) {
 // leaving the rows unfinished, when the arcs have a cycle. order receives the
 // events in the order their rows were made.
 bool closeAcyclic(const Arcs& arcs, SetRows& rows, GrowableArray<uint32_t>& order) {
-    uint32_t n = arcs.start.count - 1;
+    uint32_t n = arcs.count();
     GrowableArray<uint8_t> state(n);  // 0 not seen, 1 on the stack, 2 row made
     for (uint32_t i = 0; i < n; i++) state.append(0);
     RowBuilder row(rows.width());
@@ -224,6 +221,6 @@ void CausalIndex::buildConcerning() {
 size_t CausalIndex::storageBytes() const {
     size_t bytes = pasts.storageBytes() + futures.storageBytes() + parities.storageBytes();
     for (const EventList* g : groups) bytes += sizeof(Event*) * static_cast<size_t>(g->capacity);
-    bytes += sizeof(uint32_t) * static_cast<size_t>(concerning.start.capacity + concerning.items.capacity);
+    bytes += concerning.storageBytes();
     return bytes + sizeof(Event*) * static_cast<size_t>(cutOffList.capacity);
 }

@@ -6,6 +6,7 @@
 
 #include "analysis/PrefixQueries.h"
 #include "analysis/SetRows.h"
+#include "util/IndexLists.h"
 
 // The causal structure of a loaded prefix, computed once: the events of each
 // transition, the cut-off events, and per event its local configuration, its
@@ -37,9 +38,9 @@ public:
     // the correspondent's differ in parity. A search meets every other
     // cut-off as an empty parity row.
     void cutOffsConcerning(uint32_t transitionIndex, const uint32_t*& begin, const uint32_t*& end) const {
-        assert(transitionIndex + 1 < concerning.start.count);
-        begin = concerning.items.data + concerning.start[transitionIndex];
-        end = concerning.items.data + concerning.start[transitionIndex + 1];
+        assert(transitionIndex < concerning.count());
+        begin = concerning.begin(transitionIndex);
+        end = concerning.end(transitionIndex);
     }
 
     // Row e: the indexes of the events of e's local configuration (e included).
@@ -65,10 +66,7 @@ private:
     EventList cutOffList;
     GrowableArray<uint32_t> producersFirst;
     SetRows pasts, futures, parities;
-    struct Lists {  // list k is items[start[k] .. start[k + 1])
-        GrowableArray<uint32_t> start;
-        GrowableArray<uint32_t> items;
-    } concerning;   // by transition index
+    IndexLists concerning;  // by transition index
 
     void buildParities();
     void buildConcerning();

@@ -86,9 +86,8 @@ ConcurrencyRelation::ConcurrencyRelation(const CausalIndex& index) {
     for (uint32_t i = 0; i < events; i++) nodeOfEvent.append(prefix.event(i)->transition->number - 1);
     auto add = [&](uint32_t f) {
         uint32_t t = nodeOfEvent[f];
-        uint64_t bit = 1ull << (t & 63);
-        if (inFound[t >> 6] & bit) return;
-        inFound[t >> 6] |= bit;
+        if (testBit(inFound.data, t)) return;
+        setBit(inFound.data, t);
         found.append(t);
     };
 
@@ -143,28 +142,28 @@ void ConcurrencyRelation::neighboursOf(uint32_t index, GrowableArray<Concurrency
     rows.forEach(index, [&](uint32_t i) { out.append(nodes[i]); });
 }
 
-// Appends one list per node: the indexes (number - 1) of its members.
+// Appends one list: the indexes (number - 1) of the members.
 template <class List>
-static void appendIndexes(GrowableArray<uint32_t>& start, GrowableArray<uint32_t>& items, const List& list) {
-    start.append(items.count);
-    for (const Node* n : list) items.append(n->number - 1);
+static void appendIndexes(IndexLists& lists, const List& list) {
+    lists.open();
+    for (const Node* n : list) lists.items.append(n->number - 1);
 }
 
 ConcurrencyExplorer::ConcurrencyExplorer(const Prefix& prefix) : prefix(prefix) {
     eventMarks = static_cast<int8_t*>(reallocOrDie(nullptr, sizeof(int8_t) * eventRoom));
     conditionMarks = static_cast<int8_t*>(reallocOrDie(nullptr, sizeof(int8_t) * conditionRoom));
     for (uint32_t i = 0; i < prefix.eventCount(); i++) {
-        appendIndexes(presets.start, presets.items, prefix.event(i)->preset);
-        appendIndexes(postsets.start, postsets.items, prefix.event(i)->postset);
+        appendIndexes(presets, prefix.event(i)->preset);
+        appendIndexes(postsets, prefix.event(i)->postset);
     }
-    presets.start.append(presets.items.count);
-    postsets.start.append(postsets.items.count);
+    presets.close();
+    postsets.close();
     for (uint32_t i = 0; i < prefix.conditionCount(); i++) {
         const Condition* c = prefix.condition(i);
-        appendIndexes(consumers.start, consumers.items, c->consumers);
+        appendIndexes(consumers, c->consumers);
         producers.append(c->producer ? c->producer->number : 0);
     }
-    consumers.start.append(consumers.items.count);
+    consumers.close();
 }
 
 ConcurrencyExplorer::~ConcurrencyExplorer() {

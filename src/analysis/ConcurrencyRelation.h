@@ -5,6 +5,7 @@
 #include "model/Prefix.h"
 #include "util/BitSet.h"
 #include "util/GrowableArray.h"
+#include "util/IndexLists.h"
 
 // A transition in the concurrency graph.
 class ConcurrencyNode {
@@ -60,13 +61,6 @@ public:
     int8_t eventStatus(uint32_t eventIndex) const { return eventMarks[eventIndex]; }
 
 private:
-    // Lists of indexes, one per event or condition: list k is
-    // items[start[k] .. start[k + 1]), in the order of the prefix's lists.
-    struct IndexLists {
-        GrowableArray<uint32_t> start;
-        GrowableArray<uint32_t> items;
-    };
-
     const Prefix& prefix;
     int8_t* eventMarks;      // by event index; capacity eventRoom
     int8_t* conditionMarks;  // by condition index, the same statuses; capacity conditionRoom
@@ -76,6 +70,7 @@ private:
     GrowableArray<uint32_t> conditionStack;  // condition indexes
     // The arcs of the prefix as indexes, copied once: the walks touch every
     // arc for every explored event, and compact arrays keep them in cache.
+    // One list per event or condition, in the order of the prefix's lists.
     IndexLists presets, postsets, consumers;
     GrowableArray<uint32_t> producers;  // by condition index: producer number, 0 for none
 

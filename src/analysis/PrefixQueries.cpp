@@ -52,11 +52,7 @@ void causalFuture(const Prefix& prefix, EventList& events, BitSet& marks) {
 void postPostSet(const Transition* x, TransitionList& result) {
     result.clear();
     for (Place* p : x->postset) result.appendAll(p->postset);
-    result.sort(compareByNumber);
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < result.count; i++)
-        if (kept == 0 || result[kept - 1] != result[i]) result[kept++] = result[i];
-    result.truncate(kept);
+    result.sortUnique(compareByNumber);
 }
 
 void dummyClosure(TransitionList& transitions, const Net& net) {

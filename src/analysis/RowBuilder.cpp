@@ -4,19 +4,6 @@
 
 namespace {
 
-void clearRange(uint64_t* bits, uint32_t first, uint32_t last) {
-    uint32_t a = first >> 6, b = last >> 6;
-    uint64_t low = ~0ull << (first & 63);
-    uint64_t high = ~0ull >> (63 - (last & 63));
-    if (a == b) {
-        bits[a] &= ~(low & high);
-        return;
-    }
-    bits[a] &= ~low;
-    for (uint32_t k = a + 1; k < b; k++) bits[k] = 0;
-    bits[b] &= ~high;
-}
-
 // Appends the run to out, joining it to the last run when they overlap or touch.
 void appendRun(GrowableArray<uint32_t>& out, uint32_t first, uint32_t last) {
     if (out.count && first <= out.last() + 1) {
@@ -29,7 +16,7 @@ void appendRun(GrowableArray<uint32_t>& out, uint32_t first, uint32_t last) {
 
 }  // namespace
 
-RowBuilder::RowBuilder(uint32_t width) : bitWidth(width), wordCount((width + 63) / 64) {}
+RowBuilder::RowBuilder(uint32_t width) : bitWidth(width), wordCount(wordsFor(width)) {}
 
 void RowBuilder::clear() {
     runs.clear();
@@ -54,7 +41,7 @@ void RowBuilder::takeMerged() {
 void RowBuilder::append(uint32_t i) {
     assert(i < bitWidth);
     if (isDense) {
-        words[i >> 6] |= 1ull << (i & 63);
+        setBit(words.data, i);
         return;
     }
     assert(runs.count == 0 || runs.last() < i);
@@ -155,7 +142,7 @@ void RowBuilder::subtract(const SetRows& rows, uint32_t r) {
 void RowBuilder::complement() {
     if (isDense) {
         for (uint32_t k = 0; k < wordCount; k++) words[k] = ~words[k];
-        if (bitWidth & 63) words[wordCount - 1] &= (1ull << (bitWidth & 63)) - 1;
+        if (bitWidth & 63) words[wordCount - 1] &= bitsBelow(bitWidth & 63);
         return;
     }
     merged.clear();
@@ -169,7 +156,7 @@ void RowBuilder::complement() {
 }
 
 bool RowBuilder::contains(uint32_t i) const {
-    if (isDense) return (words[i >> 6] >> (i & 63)) & 1;
+    if (isDense) return testBit(words.data, i);
     // First run whose last member is not below i.
     uint32_t lo = 0, hi = runs.count / 2;
     while (lo < hi) {
@@ -183,7 +170,7 @@ bool RowBuilder::contains(uint32_t i) const {
 uint32_t RowBuilder::count() const {
     uint32_t members = 0;
     if (isDense) {
-        for (uint32_t k = 0; k < wordCount; k++) members += static_cast<uint32_t>(__builtin_popcountll(words[k]));
+        for (uint32_t k = 0; k < wordCount; k++) members += bitCount(words[k]);
         return members;
     }
     for (uint32_t k = 0; k < runs.count; k += 2) members += runs[k + 1] - runs[k] + 1;

@@ -60,8 +60,7 @@ private:
 template <class F>
 void RowBuilder::forEach(F f) const {
     if (isDense) {
-        for (uint32_t k = 0; k < wordCount; k++)
-            for (uint64_t b = words[k]; b; b &= b - 1) f(k * 64 + static_cast<uint32_t>(__builtin_ctzll(b)));
+        for (uint32_t k = 0; k < wordCount; k++) forEachBit(words[k], k * 64, f);
         return;
     }
     for (uint32_t k = 0; k < runs.count; k += 2)

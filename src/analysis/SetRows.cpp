@@ -4,7 +4,7 @@
 
 void SetRows::reset(uint32_t rows, uint32_t width) {
     bitWidth = width;
-    wordCount = (width + 63) / 64;
+    wordCount = wordsFor(width);
     denseCount = 0;
     entries.clear();
     entries.reserve(rows);
@@ -22,8 +22,8 @@ uint32_t countRuns(const uint64_t* bits, uint32_t words, uint32_t& members) {
     members = 0;
     for (uint32_t k = 0; k < words; k++) {
         uint64_t w = bits[k];
-        members += static_cast<uint32_t>(__builtin_popcountll(w));
-        runs += static_cast<uint32_t>(__builtin_popcountll(w & ~((w << 1) | carry)));
+        members += bitCount(w);
+        runs += bitCount(w & ~((w << 1) | carry));
         carry = w >> 63;
     }
     return runs;
@@ -90,7 +90,7 @@ void SetRows::shrinkToFit() {
 
 bool SetRows::contains(uint32_t r, uint32_t i) const {
     const Entry& e = entries[r];
-    if (e.runs == Dense) return (wordPool[e.at + (i >> 6)] >> (i & 63)) & 1;
+    if (e.runs == Dense) return testBit(wordPool.data + e.at, i);
     // First run whose last member is not below i.
     const uint32_t* run = runPool.data + e.at;
     uint32_t lo = 0, hi = e.runs;
@@ -116,17 +116,4 @@ void SetRows::uniteInto(uint32_t r, uint64_t* bits) const {
 size_t SetRows::storageBytes() const {
     return sizeof(Entry) * static_cast<size_t>(entries.capacity) + sizeof(uint32_t) * static_cast<size_t>(runPool.capacity) +
            sizeof(uint64_t) * static_cast<size_t>(wordPool.capacity);
-}
-
-void setRange(uint64_t* bits, uint32_t first, uint32_t last) {
-    uint32_t a = first >> 6, b = last >> 6;
-    uint64_t low = ~0ull << (first & 63);
-    uint64_t high = ~0ull >> (63 - (last & 63));
-    if (a == b) {
-        bits[a] |= low & high;
-        return;
-    }
-    bits[a] |= low;
-    for (uint32_t k = a + 1; k < b; k++) bits[k] = ~0ull;
-    bits[b] |= high;
 }

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "util/BitSet.h"
 #include "util/GrowableArray.h"
 
 // One set of numbers below a common width per row. Each row is kept either as
@@ -72,17 +73,12 @@ void SetRows::forEach(uint32_t r, F f) const {
     const Entry& e = entries[r];
     if (e.runs == Dense) {
         const uint64_t* w = wordPool.data + e.at;
-        for (uint32_t k = 0; k < wordCount; k++)
-            for (uint64_t bits = w[k]; bits; bits &= bits - 1)
-                f(k * 64 + static_cast<uint32_t>(__builtin_ctzll(bits)));
+        for (uint32_t k = 0; k < wordCount; k++) forEachBit(w[k], k * 64, f);
         return;
     }
     const uint32_t* run = runPool.data + e.at;
     for (uint32_t k = 0; k < e.runs; k++)
         for (uint32_t i = run[2 * k]; i <= run[2 * k + 1]; i++) f(i);
 }
-
-// Sets bits first..last (both included) of a bit row.
-void setRange(uint64_t* bits, uint32_t first, uint32_t last);
 
 #endif

@@ -21,7 +21,7 @@
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
 #include "unfold/GReader.h"
-#include "unfold/OutputFile.h"
+#include "util/OutputFile.h"
 #include "util/ThreadPool.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "apply/ReducedCheck.h"
 #include "apply/ReductionText.h"
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 struct ApplyOptions;
 

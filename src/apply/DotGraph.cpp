@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "model/Labels.h"
+
 
 extern char** environ;
 
@@ -43,8 +45,8 @@ std::string dotGraph(const StgNet& net, const std::string& title, const std::vec
     for (uint32_t t = 0; t < net.transitions.size(); t++) {
         const std::string& name = net.transitions[t];
         out += "  t" + std::to_string(t) + " [shape=box height=0.3 label=" + quoted(transitionLabel(name));
-        if (name.compare(0, 2, "i.") == 0) out += " style=filled fillcolor=\"#e8eef8\"";
-        if (name.compare(0, 2, "d.") == 0) out += " style=dashed";
+        if (labelHasType(name, SignalInput)) out += " style=filled fillcolor=\"#e8eef8\"";
+        if (labelHasType(name, SignalDummy)) out += " style=dashed";
         out += "];\n";
     }
     for (uint32_t p = 0; p < placeCount; p++) {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // The net as a Graphviz graph: transitions as boxes labelled as in the .g,
 // places as circles with their token, implicit places (one producer, one

@@ -13,14 +13,15 @@ bool digitsOnly(const std::string& s) { return !s.empty() && s.find_first_not_of
 
 // The word the .g reader turns back into this label, and its signal.
 bool wordOf(const std::string& label, std::string& word, std::string& signal) {
-    if (label.size() < 3 || label[1] != '.' || std::string("OIid").find(label[0]) == std::string::npos) return false;
+    SignalType type;
+    if (label.size() < 3 || label[1] != '.' || !signalTypeOfLetter(label[0], type)) return false;
     word = label.substr(2);
     size_t mark = word.find_first_of("+-/");
     signal = word.substr(0, mark);
     if (signal.empty() || signal.find_first_of("<>,{}#.") != std::string::npos) return false;
     std::string rest = mark == std::string::npos ? "" : word.substr(mark);
     if (!rest.empty() && (rest[0] == '+' || rest[0] == '-')) rest.erase(0, 1);
-    else if (label[0] != 'd') return false;  // a signal edge needs its sign
+    else if (type != SignalDummy) return false;  // a signal edge needs its sign
     return rest.empty() || (rest[0] == '/' && digitsOnly(rest.substr(1)));
 }
 

@@ -8,7 +8,7 @@
 
 #include "apply/StateCheck.h"
 #include "apply/StateGraph.h"
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 #include "unfold/Unfolder.h"
 
 // A reachable marking of the reduced net at which nothing can fire although

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apply/StateGraph.h"
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // Whether reductions that pass one by one can be applied together, decided
 // on the state graph of the net that has all their places.

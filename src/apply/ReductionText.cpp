@@ -1,9 +1,9 @@
 #include "apply/ReductionText.h"
 
 #include <algorithm>
-#include <cstring>
 #include <sstream>
 
+#include "model/Labels.h"
 #include "report/Format.h"
 
 namespace {
@@ -55,7 +55,8 @@ bool readArrow(const std::string& word, uint32_t& tokens) {
 
 // A label without its type prefix ("O.") and instance suffix ("/2").
 std::string bareName(const std::string& label) {
-    size_t start = label.size() > 2 && label[1] == '.' && std::strchr("OIid", label[0]) ? 2 : 0;
+    SignalType type;
+    size_t start = label.size() > 2 && label[1] == '.' && signalTypeOfLetter(label[0], type) ? 2 : 0;
     size_t slash = label.rfind('/');
     bool instance = slash != std::string::npos && slash > start && slash + 1 < label.size() &&
                     label.find_first_not_of("0123456789", slash + 1) == std::string::npos;
@@ -116,7 +117,7 @@ bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction
         result.set.push_back(index);
     }
     findTransition(net, words[2], result.delayed);
-    if (net.transitions[result.delayed][0] == 'i') {
+    if (labelHasType(net.transitions[result.delayed], SignalInput)) {
         assignFormatted(problem, "%s: the delayed transition %s is an input", result.text.c_str(), words[2].c_str());
         return false;
     }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // A reduction in the form vexil prints it, "{a,b} --> t" or "a -1-> t",
 // matched against the transitions of an STG.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "apply/StateGraph.h"
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // The signals of an STG, read from its transition labels ("O.x+/2": type
 // prefix, signal, sign, instance).

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // A reachable state graph. States are numbered in breadth-first order from
 // the initial state 0, so following the parents gives a shortest firing

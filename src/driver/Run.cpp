@@ -14,6 +14,10 @@
 #include "report/Messages.h"
 #include "reduce/FindReductions.h"
 
+// The run's two stages on the progress line.
+static const ProgressStage SearchStage = {"searches", "transitions", true, "reductions", "models"};
+static const ProgressStage FilterStage = {"deadlock filter", "reductions checked", true, "valid", nullptr};
+
 // Prints the figures of the computation on stderr as they come, unless quiet,
 // and moves the progress line when there is one.
 class StatisticsPrinter : public ReductionMonitor {
@@ -35,21 +39,21 @@ public:
     }
 
     void searchesStarted(uint32_t searches) override {
-        if (progress) progress->startStage(ProgressLine::Searches, searches, 0);
+        if (progress) progress->startStage(SearchStage, searches, 0);
     }
     void searchStarted(const Transition* t) override {
-        if (progress) progress->searchBegins(t->number, t->name());
+        if (progress) progress->taskBegins(t->number, t->name());
     }
     void modelsFound(const Transition* t, uint64_t models) override {
-        if (progress) progress->searchModels(t->number, models);
+        if (progress) progress->taskCount(t->number, models);
     }
     void searchDone(const Transition* t, uint32_t records) override {
         if (!progress) return;
-        progress->searchEnds(t->number);
+        progress->taskEnds(t->number);
         progress->stepDone(records);
     }
     void filterStarted(uint32_t records) override {
-        if (progress) progress->startStage(ProgressLine::Filter, records, 0);
+        if (progress) progress->startStage(FilterStage, records, 0);
     }
     void recordChecked(bool kept) override {
         if (progress) progress->stepDone(kept ? 1 : 0);

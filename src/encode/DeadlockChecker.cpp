@@ -12,11 +12,7 @@ void DeadlockChecker::eventsSharingPreset(const Event* e, CheckerEventList& resu
     result.clear();
     for (const Condition* c : e->preset)
         for (Event* f : c->consumers) result.append(f);
-    result.sort(compareByNumber);
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < result.count; i++)
-        if (kept == 0 || result[kept - 1] != result[i]) result[kept++] = result[i];
-    result.truncate(kept);
+    result.sortUnique(compareByNumber);
 }
 
 void DeadlockChecker::redundantDeadlockEvents(BitSet& redundant) {

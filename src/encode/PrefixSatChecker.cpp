@@ -26,14 +26,6 @@ Literal* cacheEntry(LiteralList& cache, uint32_t size, uint32_t index) {
     return &cache[index];
 }
 
-void sortUnique(CheckerEventList& events) {
-    events.sort(compareByNumber);
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < events.count; i++)
-        if (kept == 0 || events[kept - 1] != events[i]) events[kept++] = events[i];
-    events.truncate(kept);
-}
-
 }  // namespace
 
 PrefixSatChecker::PrefixSatChecker(const Prefix& prefix, unsigned solverNumber, CutOffs cutOffs)
@@ -62,7 +54,7 @@ void PrefixSatChecker::presetProducers(const Event* e, CheckerEventList& result)
     result.clear();
     for (const Condition* c : e->preset)
         if (c->producer && !isCutOff(c->producer)) result.append(c->producer);
-    sortUnique(result);
+    result.sortUnique(compareByNumber);
 }
 
 void PrefixSatChecker::presetConsumers(const Event* e, CheckerEventList& result) {
@@ -70,7 +62,7 @@ void PrefixSatChecker::presetConsumers(const Event* e, CheckerEventList& result)
     for (const Condition* c : e->preset)
         for (Event* f : c->consumers)
             if (!isCutOff(f)) result.append(f);
-    sortUnique(result);
+    result.sortUnique(compareByNumber);
 }
 
 void PrefixSatChecker::encodeCausalClosure(ClauseGroup g) {

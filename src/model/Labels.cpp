@@ -37,6 +37,10 @@ bool signalTypeOfLetter(char letter, SignalType& type) {
     return false;
 }
 
+bool labelHasType(const std::string& label, SignalType type) {
+    return label.size() >= 2 && label[0] == signalTypeLetter(type) && label[1] == '.';
+}
+
 namespace {
 
 // Signal names are unique, so a lookup by name finds what a walk in creation order would.

@@ -16,6 +16,8 @@ char signalTypeLetter(SignalType type);
 const char* signalTypeName(SignalType type);
 // The type whose letter this is; false for a letter outside the table.
 bool signalTypeOfLetter(char letter, SignalType& type);
+// The label starts with the type's letter and a dot ("i.req+" for an input).
+bool labelHasType(const std::string& label, SignalType type);
 
 // The signal order: type, then name length, then bytes as unsigned values.
 int compareSignals(const Signal* a, const Signal* b);

@@ -10,23 +10,6 @@ int compareNodeToIndex(ConcurrencyNode* const& node, const uint32_t& index) {
 
 }  // namespace
 
-bool countParities(const EventList& configuration, const Transition* t,
-                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out) {
-    GrowableArray<uint8_t> counts(candidates.count);
-    for (uint32_t i = 0; i < candidates.count; i++) counts.append(0);
-    bool pi = false;
-    for (const Event* f : configuration) {
-        uint32_t index = f->transition->number - 1;
-        uint32_t at = candidates.lowerBound(index, compareNodeToIndex);
-        if (at < candidates.count && candidates[at]->index == index) counts[at] ^= 1;
-        else if (f->transition == t) pi = !pi;
-    }
-    out.clear();
-    for (uint32_t i = 0; i < candidates.count; i++)
-        if (counts[i]) out.append(makeLiteral(choiceGroup, i));
-    return pi;
-}
-
 bool countParities(const CausalIndex& index, const Event* e, const Transition* t,
                    const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out) {
     const SetRows& rows = index.oddTransitions();

@@ -84,11 +84,9 @@ private:
     void encodeCutOffs(bool clauses);
 };
 
-// pi(K): toggled by every event of t when t is not a candidate. out becomes Q(K):
+// For K the local configuration of e, read from the index: returns pi(K),
+// toggled by every event of t when t is not a candidate, and out becomes Q(K),
 // the positive choice literals of the candidates with an odd number of events in K.
-bool countParities(const EventList& configuration, const Transition* t,
-                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out);
-// The same for K the local configuration of e, read from the index.
 bool countParities(const CausalIndex& index, const Event* e, const Transition* t,
                    const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out);
 

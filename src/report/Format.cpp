@@ -1,21 +1,19 @@
 #include "report/Format.h"
 
 #include <cstdio>
-#include <cstdlib>
 
-#include "report/Messages.h"
-
+// The text is formatted straight into the string's own room, so that running
+// out of memory is what the string's allocation does.
 void appendFormattedV(std::string& text, const char* format, va_list args) {
     va_list measure;
     va_copy(measure, args);
     int length = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
     if (length <= 0) return;
-    char* buffer = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
-    if (!buffer) onMemoryExhausted();
-    std::vsnprintf(buffer, static_cast<size_t>(length) + 1, format, args);
-    text.append(buffer, static_cast<size_t>(length));
-    std::free(buffer);
+    size_t at = text.size();
+    text.resize(at + static_cast<size_t>(length) + 1);  // room for vsnprintf's terminating NUL
+    std::vsnprintf(&text[at], static_cast<size_t>(length) + 1, format, args);
+    text.resize(at + static_cast<size_t>(length));
 }
 
 void appendFormatted(std::string& text, const char* format, ...) {

@@ -12,36 +12,36 @@ ProgressLine::~ProgressLine() { stop(); }
 
 ProgressLine* ProgressLine::onTerminal() { return isatty(STDERR_FILENO) ? new ProgressLine() : nullptr; }
 
-void ProgressLine::startStage(Stage now, uint32_t steps, uint32_t reductions) {
+void ProgressLine::startStage(const ProgressStage& now, uint32_t steps, uint32_t findings) {
     done = 0;
     total = steps;
-    found = reductions;
-    stage = now;
+    found = findings;
+    stage = &now;
     draw();
 }
 
-void ProgressLine::stepDone(uint32_t reductions) {
-    found += reductions;
+void ProgressLine::stepDone(uint32_t findings) {
+    found += findings;
     done++;
 }
 
-void ProgressLine::searchBegins(uint32_t id, const std::string& name) {
+void ProgressLine::taskBegins(uint32_t id, const std::string& name) {
     // A name is shown as it stands, but a control byte would move the cursor.
     std::string shown = name;
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    std::lock_guard<std::mutex> guard(searchLock);
+    std::lock_guard<std::mutex> guard(taskLock);
     running.push_back(Running{id, shown, std::chrono::steady_clock::now(), 0});
 }
 
-void ProgressLine::searchModels(uint32_t id, uint64_t models) {
-    std::lock_guard<std::mutex> guard(searchLock);
+void ProgressLine::taskCount(uint32_t id, uint64_t count) {
+    std::lock_guard<std::mutex> guard(taskLock);
     for (Running& r : running)
-        if (r.id == id) r.models = models;
+        if (r.id == id) r.count = count;
 }
 
-void ProgressLine::searchEnds(uint32_t id) {
-    std::lock_guard<std::mutex> guard(searchLock);
+void ProgressLine::taskEnds(uint32_t id) {
+    std::lock_guard<std::mutex> guard(taskLock);
     for (size_t i = 0; i < running.size(); i++)
         if (running[i].id == id) {
             running.erase(running.begin() + i);
@@ -61,32 +61,31 @@ void ProgressLine::stop() {
 }
 
 std::string ProgressLine::text() const {
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const ProgressStage* now = stage;
     std::string line;
-    if (stage == Unfolding)
-        assignFormatted(line, "unfolding: %u events, %.1f s", done.load(), seconds);
-    else if (stage == Searches) {
-        assignFormatted(line, "searches: %u/%u transitions, %u reductions, %.1f s", done.load(), total.load(),
-                        found.load(), seconds);
-        std::lock_guard<std::mutex> guard(searchLock);
-        if (!running.empty()) {
-            // The first begun is the one running longest.
-            const Running& r = running.front();
-            double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.since).count();
-            appendFormatted(line, "; %s: %llu models in %.1f s", r.name.c_str(),
-                            static_cast<unsigned long long>(r.models), since);
-            if (running.size() > 1) appendFormatted(line, ", %zu more running", running.size() - 1);
-        }
+    if (!now) return line;
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    assignFormatted(line, "%s: %u", now->name, done.load());
+    if (now->hasTotal) appendFormatted(line, "/%u", total.load());
+    appendFormatted(line, " %s", now->steps);
+    if (now->findings) appendFormatted(line, ", %u %s", found.load(), now->findings);
+    appendFormatted(line, ", %.1f s", seconds);
+    if (!now->taskCounts) return line;
+    std::lock_guard<std::mutex> guard(taskLock);
+    if (!running.empty()) {
+        // The first begun is the one running longest.
+        const Running& r = running.front();
+        double since = std::chrono::duration<double>(std::chrono::steady_clock::now() - r.since).count();
+        appendFormatted(line, "; %s: %llu %s in %.1f s", r.name.c_str(), static_cast<unsigned long long>(r.count),
+                        now->taskCounts, since);
+        if (running.size() > 1) appendFormatted(line, ", %zu more running", running.size() - 1);
     }
-    else if (stage == Filter)
-        assignFormatted(line, "deadlock filter: %u/%u reductions checked, %u valid, %.1f s", done.load(),
-                        total.load(), found.load(), seconds);
     return line;
 }
 
 // Cut to the terminal's width, so that the line never wraps.
 void ProgressLine::draw() const {
-    if (stage == None) return;
+    if (!stage) return;
     std::string line = text();
     winsize size;
     if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 1 && line.size() >= size.ws_col)

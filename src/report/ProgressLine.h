@@ -10,12 +10,23 @@
 #include <thread>
 #include <vector>
 
-// The progress line of a run on a terminal: the stage, its steps done (of
-// total, with the reductions so far, for the searches and the filter; the
-// events so far while unfolding) and the time since the line was made; during
-// the searches also the one running longest, with its models so far. Drawn
-// when a stage begins and redrawn a few times a second by a thread of its
-// own; the counters may be moved from any thread.
+// How a stage of a run shows on the progress line:
+// "NAME: DONE[/TOTAL] STEPS[, FOUND FINDINGS], SECONDS s", then, when tasks
+// are shown and some are running, "; TASK: COUNT TASKCOUNTS in SECONDS s" for
+// the one running longest and ", K more running". The stage's owner names it;
+// the line only counts.
+struct ProgressStage {
+    const char* name;        // "searches"
+    const char* steps;       // what a step is, "transitions"
+    bool hasTotal;           // DONE/TOTAL rather than DONE alone
+    const char* findings;    // "reductions"; null when the stage finds nothing
+    const char* taskCounts;  // what a running task counts, "models"; null when tasks are not shown
+};
+
+// The progress line of a run on a terminal: the stage, its steps done and the
+// time since the line was made, and the task running longest. Drawn when a
+// stage begins and redrawn a few times a second by a thread of its own; the
+// counters may be moved from any thread.
 class ProgressLine {
 public:
     ProgressLine();
@@ -26,19 +37,17 @@ public:
     // stream stays as it is.
     static ProgressLine* onTerminal();
 
-    enum Stage { None, Unfolding, Searches, Filter };
-    // reductions: the count the stage starts from.
-    void startStage(Stage stage, uint32_t steps, uint32_t reductions);
-    // One step done; reductions: found by a search, or 1 for a record the filter keeps.
-    void stepDone(uint32_t reductions);
+    // stage outlives the line; findings: the count the stage starts from.
+    void startStage(const ProgressStage& stage, uint32_t steps, uint32_t findings);
+    // One step done, with what it found.
+    void stepDone(uint32_t findings);
     // The steps done so far, for a stage without a total.
     void setDone(uint32_t steps) { done = steps; }
-    // A search begins, has found some models, ends. id tells apart the
-    // searches running at the same time; name is how the line shows it.
-    void searchBegins(uint32_t id, const std::string& name);
-    void searchModels(uint32_t id, uint64_t models);
-    void searchEnds(uint32_t id);
-    uint32_t reductions() const { return found.load(); }
+    // A task begins, has counted some more, ends. id tells apart the tasks
+    // running at the same time; name is how the line shows it.
+    void taskBegins(uint32_t id, const std::string& name);
+    void taskCount(uint32_t id, uint64_t count);
+    void taskEnds(uint32_t id);
     // Ends the redrawing and takes the line away.
     void stop();
 
@@ -46,15 +55,15 @@ public:
 
 private:
     const std::chrono::steady_clock::time_point start;
-    std::atomic<int> stage{None};
+    std::atomic<const ProgressStage*> stage{nullptr};
     std::atomic<uint32_t> done{0}, total{0}, found{0};
     struct Running {
         uint32_t id;
         std::string name;
         std::chrono::steady_clock::time_point since;
-        uint64_t models;
+        uint64_t count;
     };
-    mutable std::mutex searchLock;  // guards running
+    mutable std::mutex taskLock;  // guards running
     std::vector<Running> running;   // in the order they began
     std::mutex lock;  // guards stopping, for the ticker's waits
     std::condition_variable wake;

@@ -96,7 +96,7 @@ void CnfInstance::addClause(const LiteralList& list, ClauseGroup g) {
     uint32_t trueCount, falseCount;
     normaliseClause(normalised, trueCount, falseCount);
     if (trueCount > 0 || hasComplementaryPair(normalised)) return;
-    removeRepeats(normalised);
+    normalised.removeRepeats();
     addRawClause(normalised, g);
 }
 
@@ -150,7 +150,7 @@ Literal CnfInstance::andOf(const LiteralList& list, ClauseGroup g) {
     uint32_t trueCount, falseCount;
     normaliseClause(inputs, trueCount, falseCount);
     if (falseCount > 0 || hasComplementaryPair(inputs)) return LiteralFalse;
-    removeRepeats(inputs);
+    inputs.removeRepeats();
     if (inputs.count == 0) return LiteralTrue;
     if (inputs.count == 1) return inputs[0];
     Literal z = gateVariable();
@@ -173,7 +173,7 @@ Literal CnfInstance::orOf(const LiteralList& list, ClauseGroup g) {
     uint32_t trueCount, falseCount;
     normaliseClause(inputs, trueCount, falseCount);
     if (trueCount > 0 || hasComplementaryPair(inputs)) return LiteralTrue;
-    removeRepeats(inputs);
+    inputs.removeRepeats();
     if (inputs.count == 0) return LiteralFalse;
     if (inputs.count == 1) return inputs[0];
     Literal z = gateVariable();

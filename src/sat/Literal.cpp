@@ -36,13 +36,6 @@ bool hasComplementaryPair(const LiteralList& sorted) {
     return false;
 }
 
-void removeRepeats(LiteralList& sorted) {
-    uint32_t kept = 0;
-    for (uint32_t i = 0; i < sorted.count; i++)
-        if (kept == 0 || sorted[kept - 1] != sorted[i]) sorted[kept++] = sorted[i];
-    sorted.truncate(kept);
-}
-
 bool normaliseParity(LiteralList& list) {
     uint32_t trueCount, falseCount;
     normaliseClause(list, trueCount, falseCount);

@@ -49,8 +49,6 @@ void negateAll(LiteralList& list);
 void normaliseClause(LiteralList& list, uint32_t& trueCount, uint32_t& falseCount);
 // On a sorted list: two neighbours are a literal and its negation.
 bool hasComplementaryPair(const LiteralList& sorted);
-// On a sorted list: keeps one of each run of equal literals.
-void removeRepeats(LiteralList& sorted);
 
 // Turns the list in place into ascending distinct positive literals and returns the
 // parity bit: the parity of the given list is that of the result, negated when set.

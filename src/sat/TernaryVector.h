@@ -24,13 +24,13 @@ public:
         else clear(2 * i + 1);
     }
     // Every position that is not any here has the same value (0, 1 or any) in b.
-    // Byte-wise: in each byte, the even bits are the any bits of four positions.
+    // Word-wise: in each word, the even bits are the any bits of 32 positions.
     bool covers(const TernaryVector& b) const {
-        uint32_t n = storageBytes();
+        uint32_t n = storageWords();
         for (uint32_t k = 0; k < n; k++) {
-            unsigned fixed = ~bytes[k] & 0x55u;
+            uint64_t fixed = ~words[k] & 0x5555555555555555ull;
             fixed |= fixed << 1;
-            if ((bytes[k] ^ b.bytes[k]) & fixed) return false;
+            if ((words[k] ^ b.words[k]) & fixed) return false;
         }
         return true;
     }

@@ -4,21 +4,21 @@
 
 uint32_t EventSet::count() const {
     uint32_t n = 0;
-    for (uint64_t w : bits) n += static_cast<uint32_t>(__builtin_popcountll(w));
+    for (uint64_t w : bits) n += bitCount(w);
     return n;
 }
 
 bool EventSet::contains(uint32_t i) const {
-    auto at = std::lower_bound(words.begin(), words.end(), i >> 6);
-    return at != words.end() && *at == i >> 6 && ((bits[at - words.begin()] >> (i & 63)) & 1);
+    auto at = std::lower_bound(words.begin(), words.end(), wordOf(i));
+    return at != words.end() && *at == wordOf(i) && ((bits[at - words.begin()] >> (i & 63)) & 1);
 }
 
 void EventSet::appendLarger(uint32_t i) {
-    if (words.empty() || words.back() != i >> 6) {
-        words.push_back(i >> 6);
+    if (words.empty() || words.back() != wordOf(i)) {
+        words.push_back(wordOf(i));
         bits.push_back(0);
     }
-    bits.back() |= 1ull << (i & 63);
+    bits.back() |= bitOf(i);
 }
 
 void EventSet::unite(const EventSet& other) {

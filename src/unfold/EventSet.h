@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-// A set of small numbers as its non-zero 64-bit words: bit i of word i >> 6.
-// words[k] is the position of bits[k]; positions ascend. Suits both the small
-// and the long local configurations of a prefix.
+#include "util/BitSet.h"
+
+// A set of small numbers as its non-zero 64-bit words, in word bit set layout
+// (util/BitSet.h): words[k] is the position of bits[k]; positions ascend.
+// Suits both the small and the long local configurations of a prefix.
 class EventSet {
 public:
     std::vector<uint32_t> words;
@@ -25,8 +27,7 @@ public:
     void unite(const EventSet& other);
     template <class Visit>
     void forEach(Visit visit) const {
-        for (size_t k = 0; k < words.size(); k++)
-            for (uint64_t w = bits[k]; w; w &= w - 1) visit((words[k] << 6) + __builtin_ctzll(w));
+        for (size_t k = 0; k < words.size(); k++) forEachBit(bits[k], words[k] << 6, visit);
     }
 };
 

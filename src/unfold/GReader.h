@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // A message of the reader, with the file name and line already in front ("net.g:12: ...").
 struct Diagnostic {

@@ -10,16 +10,16 @@
 
 // A dense set of small numbers whose changes are logged, so that they can be
 // undone back to any earlier point. Empty after undoTo(0) when it started
-// empty. Bit i is in word i >> 6.
+// empty. Word bit set layout (util/BitSet.h).
 class MarkSet {
 public:
     void grow(uint32_t n) {
-        if (bits.size() < (n + 63) >> 6) bits.resize((n + 63) >> 6, 0);
+        if (bits.size() < wordsFor(n)) bits.resize(wordsFor(n), 0);
     }
-    bool test(uint32_t i) const { return (bits[i >> 6] >> (i & 63)) & 1; }
+    bool test(uint32_t i) const { return testBit(bits.data(), i); }
     bool empty() const { return log.empty(); }  // nothing set since the start
     size_t point() const { return log.size(); }
-    void set(uint32_t i) { orWord(i >> 6, 1ull << (i & 63)); }
+    void set(uint32_t i) { orWord(wordOf(i), bitOf(i)); }
     void unite(const EventSet& s) {
         for (size_t k = 0; k < s.words.size(); k++) orWord(s.words[k], s.bits[k]);
     }

@@ -49,8 +49,7 @@ public:
     bool any(Test test) const {
         for (const EventSet* part : parts)
             for (size_t k = 0; k < part->words.size(); k++)
-                for (uint64_t w = part->bits[k]; w; w &= w - 1)
-                    if (test((part->words[k] << 6) + __builtin_ctzll(w))) return true;
+                if (anyBit(part->bits[k], part->words[k] << 6, test)) return true;
         return false;
     }
 

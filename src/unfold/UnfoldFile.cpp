@@ -27,11 +27,13 @@ static bool readAndUnfold(const char* path, PrefixDescription& prefix, UnfoldSum
     return true;
 }
 
+static const ProgressStage UnfoldingStage = {"unfolding", "events", false, nullptr, nullptr};
+
 bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, const UnfoldOptions& options) {
     ProgressLine* line = options.showProgress ? ProgressLine::onTerminal() : nullptr;
     UnfoldProgress progress;
     if (line) {
-        line->startStage(ProgressLine::Unfolding, 0, 0);
+        line->startStage(UnfoldingStage, 0, 0);
         progress = [line](size_t events) { line->setDone(static_cast<uint32_t>(events)); };
     }
     bool unfolded = readAndUnfold(path, prefix, summary, options.maxEvents, progress);

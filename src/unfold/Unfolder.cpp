@@ -268,7 +268,7 @@ bool Unfolder::fits(uint32_t c) {
         uint32_t w = past.words[k];
         if (past.bits[k] & consumerOfSet.word(w)) return false;
         for (uint64_t m = past.bits[k] & conflicting.word(w); m; m &= m - 1) {
-            uint32_t h = (w << 6) + __builtin_ctzll(m);
+            uint32_t h = (w << 6) + lowestBit(m);
             if (pastOfSet.contains(h)) continue;
             for (uint32_t i = presetStart[h]; i < presetStart[h + 1]; i++)
                 if (consumer[presetList[i]] == SeveralConsumers && consumedInSet(presetList[i], h)) return false;
@@ -449,7 +449,7 @@ void Unfolder::forEachExtra(const EventSet& past, uint32_t base, F f) {
         uint32_t w = past.words[k];
         while (i < had.words.size() && had.words[i] < w) i++;
         uint64_t extra = past.bits[k] & ~(i < had.words.size() && had.words[i] == w ? had.bits[i] : 0);
-        for (; extra; extra &= extra - 1) f((w << 6) + static_cast<uint32_t>(__builtin_ctzll(extra)));
+        forEachBit(extra, w << 6, f);
     }
 }
 

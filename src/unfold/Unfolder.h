@@ -6,7 +6,7 @@
 #include <string>
 
 #include "model/PrefixWriter.h"
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 
 // Computes the finite complete prefix of a safe net with the total adequate
 // order, as the prefix file holds it: conditions in creation order (the

@@ -5,50 +5,74 @@
 
 #include "util/Memory.h"
 
+void setRange(uint64_t* words, uint32_t first, uint32_t last) {
+    uint32_t a = first >> 6, b = last >> 6;
+    uint64_t low = ~0ull << (first & 63);
+    uint64_t high = ~0ull >> (63 - (last & 63));
+    if (a == b) {
+        words[a] |= low & high;
+        return;
+    }
+    words[a] |= low;
+    for (uint32_t k = a + 1; k < b; k++) words[k] = ~0ull;
+    words[b] |= high;
+}
+
+void clearRange(uint64_t* words, uint32_t first, uint32_t last) {
+    uint32_t a = first >> 6, b = last >> 6;
+    uint64_t low = ~0ull << (first & 63);
+    uint64_t high = ~0ull >> (63 - (last & 63));
+    if (a == b) {
+        words[a] &= ~(low & high);
+        return;
+    }
+    words[a] &= ~low;
+    for (uint32_t k = a + 1; k < b; k++) words[k] = 0;
+    words[b] &= ~high;
+}
+
 BitSet::BitSet(const BitSet& other) { *this = other; }
 
 BitSet& BitSet::operator=(const BitSet& other) {
     if (this == &other) return *this;
-    if (!other.bytes) {
+    if (!other.words) {
         release();
         return *this;
     }
-    uint32_t n = other.storageBytes();
-    bytes = static_cast<uint8_t*>(reallocOrDie(bytes, n));
-    std::memcpy(bytes, other.bytes, n);
+    uint32_t n = other.storageWords();
+    words = static_cast<uint64_t*>(reallocOrDie(words, sizeof(uint64_t) * n));
+    std::memcpy(words, other.words, sizeof(uint64_t) * n);
     width = other.width;
     return *this;
 }
 
-BitSet::~BitSet() { std::free(bytes); }
+BitSet::~BitSet() { std::free(words); }
 
 void BitSet::release() {
-    std::free(bytes);
-    bytes = nullptr;
+    std::free(words);
+    words = nullptr;
     width = 0;
 }
 
 void BitSet::resize(uint32_t n) {
-    uint32_t oldBytes = storageBytes();
-    uint32_t newBytes = (n >> 3) + 1;
-    bytes = static_cast<uint8_t*>(reallocOrDie(bytes, newBytes));
-    if (newBytes > oldBytes) {
-        std::memset(bytes + oldBytes, 0, newBytes - oldBytes);
-        // Bits of the old last byte at or above the old width are already 0.
+    uint32_t oldWords = storageWords();
+    uint32_t newWords = (n >> 6) + 1;
+    words = static_cast<uint64_t*>(reallocOrDie(words, sizeof(uint64_t) * newWords));
+    if (newWords > oldWords) {
+        std::memset(words + oldWords, 0, sizeof(uint64_t) * (newWords - oldWords));
+        // Bits of the old last word at or above the old width are already 0.
     } else {
-        bytes[newBytes - 1] &= static_cast<uint8_t>((1u << (n & 7)) - 1);
+        words[newWords - 1] &= bitsBelow(n & 63);
     }
     width = n;
 }
 
 void BitSet::setAll() {
-    uint32_t words = width >> 5;
-    std::memset(bytes, 0xFF, static_cast<size_t>(words) * 4);
-    uint32_t at = words * 4;
-    for (uint32_t k = 0; k < ((width >> 3) & 3); k++) bytes[at++] = 0xFF;
-    bytes[width >> 3] = static_cast<uint8_t>((1u << (width & 7)) - 1);
+    uint32_t full = width >> 6;
+    std::memset(words, 0xFF, sizeof(uint64_t) * full);
+    words[full] = bitsBelow(width & 63);
 }
 
 void BitSet::clearAll() {
-    if (bytes) std::memset(bytes, 0, (width >> 3) + 1);
+    if (words) std::memset(words, 0, sizeof(uint64_t) * ((width >> 6) + 1));
 }

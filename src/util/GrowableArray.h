@@ -121,31 +121,18 @@ public:
         }
     }
 
-    // On a sorted array: keeps only the elements that occur in the sorted array b.
-    template <class Compare>
-    void intersectWith(const GrowableArray& b, Compare compare) {
-        uint32_t i = 0, j = 0, kept = 0;
-        while (i < count && j < b.count) {
-            int c = compare(data[i], b.data[j]);
-            if (c == -1) i++;
-            else if (c == 1) j++;
-            else data[kept++] = data[i++];
-        }
+    // On a sorted array: keeps the first of every run of equal elements.
+    void removeRepeats() {
+        uint32_t kept = 0;
+        for (uint32_t i = 0; i < count; i++)
+            if (kept == 0 || data[kept - 1] != data[i]) data[kept++] = data[i];
         count = kept;
     }
-
-    // Every element occurs in the sorted array b.
+    // Sorts ascending and keeps one of each value.
     template <class Compare>
-    bool isSubsetOf(const GrowableArray& b, Compare compare) const {
-        uint32_t i = 0, j = 0;
-        while (count - i <= b.count - j) {
-            if (i == count) return true;
-            int c = compare(data[i], b.data[j]);
-            if (c == -1) return false;
-            if (c == 0) i++;
-            j++;
-        }
-        return false;
+    void sortUnique(Compare compare) {
+        sort(compare);
+        removeRepeats();
     }
 
 private:
@@ -176,7 +163,6 @@ private:
     }
 };
 
-[[noreturn]] void onArrayTooLarge();
 template <class T>
 void GrowableArray<T>::onTooLarge() { onArrayTooLarge(); }
 

@@ -13,7 +13,6 @@
 
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
-#include "util/GrowableArray.h"
 
 void* reallocOrDie(void* block, size_t bytes) {
     if (bytes == 0) {

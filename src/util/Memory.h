@@ -7,6 +7,8 @@
 // realloc that never returns null: a failure ends the run with "memory overflow".
 // A size of 0 frees the block and returns null.
 void* reallocOrDie(void* block, size_t bytes);
+// An array that would outgrow its 32-bit count: "memory overflow" as well.
+[[noreturn]] void onArrayTooLarge();
 
 // The address space the process may take (the lower of RLIMIT_AS and
 // RLIMIT_DATA), UINT64_MAX when neither is set.

@@ -62,15 +62,15 @@ TEST(EventsByTransition, GroupsInPrefixOrderAndCanLeaveOutCutOffs) {
 }
 
 TEST(DeadTransitions, MarksExactlyTheTransitionsWithoutEvents) {
-    for (uint32_t k : {1u, 7u, 8u, 9u, 17u}) {
+    for (uint32_t k : {1u, 7u, 8u, 9u, 17u, 64u, 65u}) {
         for (bool lastDead : {false, true}) {
             LoadedPrefix p(independentEvents(k, lastDead));
             BitSet dead;
             deadTransitions(*p.prefix, dead);
             ASSERT_EQ(dead.width, k);
-            for (uint32_t i = 0; i < dead.storageBytes(); i++) {
-                uint32_t expected = lastDead && (k - 1) >> 3 == i ? 1u << ((k - 1) & 7) : 0;
-                EXPECT_EQ(dead.bytes[i], expected) << "k=" << k << " byte " << i;
+            for (uint32_t i = 0; i < dead.storageWords(); i++) {
+                uint64_t expected = lastDead && (k - 1) >> 6 == i ? 1ull << ((k - 1) & 63) : 0;
+                EXPECT_EQ(dead.words[i], expected) << "k=" << k << " word " << i;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PrefixFixture.h"
+#include "model/Labels.h"
 #include "report/Messages.h"
 #include "model/Prefix.h"
 
@@ -113,6 +114,33 @@ TEST(Labels, InitialValuesAndDeadSignals) {
     EXPECT_FALSE(l.signal("never")->dead);
     EXPECT_EQ(l.err, "\nWarning: signal ack is dead\n");
     EXPECT_EQ(l.level, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The one table of type letters reads both ways, and a label has a type only
+// with its letter and the dot.
+TEST(Labels, TypeLettersAndLabelPrefixes) {
+    for (SignalType type : {SignalOutput, SignalInternal, SignalInput, SignalDummy}) {
+        SignalType back;
+        ASSERT_TRUE(signalTypeOfLetter(signalTypeLetter(type), back));
+        EXPECT_EQ(back, type);
+    }
+    SignalType none;
+    EXPECT_FALSE(signalTypeOfLetter('x', none));
+    EXPECT_FALSE(signalTypeOfLetter('\0', none));
+    const struct {
+        const char* label;
+        SignalType type;
+        bool has;
+    } cases[] = {
+        {"i.req+", SignalInput, true}, {"O.ack-/2", SignalOutput, true}, {"d.x", SignalDummy, true},
+        {"i.", SignalInput, true},     {"i", SignalInput, false},        {"ireq+", SignalInput, false},
+        {"O.ack+", SignalInput, false}, {"", SignalDummy, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(labelHasType(c.label, c.type), c.has) << c.label;
 }
 
 }  // namespace

@@ -10,18 +10,26 @@
 
 namespace {
 
-// Transitions t, s and r with two events each, all on initial conditions:
-// countParities looks only at the events' transitions.
-PrefixBuilder twoEventsEach() {
+// The events named, in order, as a chain: each consumes what the one before
+// produced, so the local configuration of the last is all of them. Event
+// names: 1 and 2 of t, 3 and 4 of s, 5 and 6 of r.
+PrefixBuilder chainOf(const std::vector<uint32_t>& names) {
+    static const char* const transitionOf[] = {"", "O.t+", "O.t+", "O.s+", "O.s+", "O.r+", "O.r+"};
     PrefixBuilder b;
     b.places({"p"}).transitions({"O.t+", "O.s+", "O.r+"});
-    for (const char* t : {"O.t+", "O.t+", "O.s+", "O.s+", "O.r+", "O.r+"}) b.initial("p", {b.event(t)});
+    std::vector<uint32_t> events;
+    for (uint32_t n : names) events.push_back(b.event(transitionOf[n]));
+    b.initial("p", {events[0]});
+    for (size_t k = 0; k < events.size(); k++) {
+        if (k + 1 < events.size()) b.condition("p", events[k], {events[k + 1]});
+        else b.condition("p", events[k], {});
+    }
     return b;
 }
 
 struct ParityCase {
     const char* what;
-    std::vector<uint32_t> configuration;  // event numbers: e1 e2 of t, e3 e4 of s, e5 e6 of r
+    std::vector<uint32_t> configuration;  // event names, see chainOf
     std::vector<const char*> candidates;
     bool pi;
     std::vector<uint32_t> odd;  // positions of Q(K)
@@ -29,7 +37,7 @@ struct ParityCase {
 
 TEST(CountParities, TogglesPerCandidateAndForTOnlyWhenTIsNoCandidate) {
     const ParityCase cases[] = {
-        {"empty configuration", {}, {"O.s+", "O.r+"}, false, {}},
+        {"no event of t or of a candidate", {5}, {"O.s+"}, false, {}},
         {"one event of t", {1}, {"O.s+"}, true, {}},
         {"two events of t cancel", {1, 2, 3}, {"O.s+"}, false, {0}},
         {"two events of a candidate cancel", {1, 3, 4, 5}, {"O.s+", "O.r+"}, true, {1}},
@@ -37,9 +45,10 @@ TEST(CountParities, TogglesPerCandidateAndForTOnlyWhenTIsNoCandidate) {
         {"t twice as candidate", {1, 2, 3}, {"O.t+", "O.s+"}, false, {1}},
         {"other transitions are ignored", {5, 6, 3}, {"O.s+"}, false, {0}},
     };
-    LoadedPrefix p(twoEventsEach());
     const uint32_t group = 3;
     for (const ParityCase& c : cases) {
+        LoadedPrefix p(chainOf(c.configuration));
+        CausalIndex index(*p.prefix);
         std::vector<ConcurrencyNode> nodes(c.candidates.size());
         GrowableArray<ConcurrencyNode*> candidates;
         for (size_t i = 0; i < nodes.size(); i++) {
@@ -47,14 +56,31 @@ TEST(CountParities, TogglesPerCandidateAndForTOnlyWhenTIsNoCandidate) {
             nodes[i].index = nodes[i].transition->number - 1;
             candidates.append(&nodes[i]);
         }
-        EventList configuration;
-        for (uint32_t n : c.configuration) configuration.append(p.event(n));
+        const Event* last = p.prefix->event(p.prefix->eventCount() - 1);
         LiteralList odd;
         odd.append(LiteralTrue);  // emptied first
-        EXPECT_EQ(countParities(configuration, p.transition("O.t+"), candidates, group, odd), c.pi) << c.what;
+        EXPECT_EQ(countParities(index, last, p.transition("O.t+"), candidates, group, odd), c.pi) << c.what;
         ASSERT_EQ(odd.count, c.odd.size()) << c.what;
         for (uint32_t i = 0; i < odd.count; i++) EXPECT_EQ(odd[i], makeLiteral(group, c.odd[i])) << c.what;
     }
+}
+
+// pi(K) and Q(K) counted event by event over the configuration's list, as the
+// search once did: what the index must answer for a local configuration.
+bool countOverList(const EventList& configuration, const Transition* t,
+                   const GrowableArray<ConcurrencyNode*>& candidates, uint32_t choiceGroup, LiteralList& out) {
+    std::vector<uint8_t> counts(candidates.count, 0);
+    bool pi = false;
+    for (const Event* f : configuration) {
+        uint32_t at = 0;
+        while (at < candidates.count && candidates[at]->transition != f->transition) at++;
+        if (at < candidates.count) counts[at] ^= 1;
+        else if (f->transition == t) pi = !pi;
+    }
+    out.clear();
+    for (uint32_t i = 0; i < candidates.count; i++)
+        if (counts[i]) out.append(makeLiteral(choiceGroup, i));
+    return pi;
 }
 
 // The index answers for local configurations as the list form does for them:
@@ -89,7 +115,7 @@ TEST(CountParities, FromTheIndexEqualsCountingTheLocalConfiguration) {
             BitSet marks;
             localConfiguration(*p.prefix, configuration, marks);
             LiteralList expected, got;
-            bool pi = countParities(configuration, t, candidates, group, expected);
+            bool pi = countOverList(configuration, t, candidates, group, expected);
             EXPECT_EQ(countParities(index, p.prefix->event(i), t, candidates, group, got), pi) << c.t << " e" << i + 1;
             ASSERT_EQ(got.count, expected.count) << c.t << " e" << i + 1;
             for (uint32_t k = 0; k < got.count; k++) EXPECT_EQ(got[k], expected[k]) << c.t << " e" << i + 1;

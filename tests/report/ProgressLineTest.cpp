@@ -7,18 +7,23 @@
 
 namespace {
 
+// The stages of a run, as the run names them.
+const ProgressStage Unfolding = {"unfolding", "events", false, nullptr, nullptr};
+const ProgressStage Searches = {"searches", "transitions", true, "reductions", "models"};
+const ProgressStage Filter = {"deadlock filter", "reductions checked", true, "valid", nullptr};
+
 // What each stage's line says after some steps: the counters reach the text.
 TEST(ProgressLine, EachStageSaysItsCounts) {
     testing::internal::CaptureStderr();  // the line is drawn as the stage begins
     ProgressLine line;
-    line.startStage(ProgressLine::Unfolding, 0, 0);
+    line.startStage(Unfolding, 0, 0);
     line.setDone(640);
     std::string unfolding = line.text();
-    line.startStage(ProgressLine::Searches, 7, 0);
+    line.startStage(Searches, 7, 0);
     line.stepDone(3);
     line.stepDone(0);
     std::string searches = line.text();
-    line.startStage(ProgressLine::Filter, 3, 0);
+    line.startStage(Filter, 3, 0);
     line.stepDone(1);
     std::string filter = line.text();
     line.stop();
@@ -33,7 +38,7 @@ TEST(ProgressLine, EachStageSaysItsCounts) {
 TEST(ProgressLine, NamesTheLongestRunningSearchAndItsModels) {
     testing::internal::CaptureStderr();
     ProgressLine line;
-    line.startStage(ProgressLine::Searches, 9, 0);
+    line.startStage(Searches, 9, 0);
     auto shown = [&line] {
         std::string text = line.text();
         size_t at = text.find("; ");
@@ -41,16 +46,16 @@ TEST(ProgressLine, NamesTheLongestRunningSearchAndItsModels) {
     };
     std::vector<std::string> seen;
     seen.push_back(shown());
-    line.searchBegins(4, "O.c+/2");
+    line.taskBegins(4, "O.c+/2");
     seen.push_back(shown());
-    line.searchBegins(7, "O.d-\x1b[2J\n");
-    line.searchModels(7, 5);
-    line.searchModels(4, 1234);
+    line.taskBegins(7, "O.d-\x1b[2J\n");
+    line.taskCount(7, 5);
+    line.taskCount(4, 1234);
     seen.push_back(shown());
-    line.searchEnds(4);
-    line.searchModels(7, 6);
+    line.taskEnds(4);
+    line.taskCount(7, 6);
     seen.push_back(shown());
-    line.searchEnds(7);
+    line.taskEnds(7);
     seen.push_back(shown());
     line.stop();
     testing::internal::GetCapturedStderr();

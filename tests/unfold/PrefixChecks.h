@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "model/PrefixWriter.h"
-#include "unfold/StgNet.h"
+#include "model/StgNet.h"
 #include "unfold/Unfolder.h"
 
 typedef std::vector<uint32_t> Marking;  // marked places, ascending

@@ -56,13 +56,13 @@ TEST(GrowableArray, SortedAlgorithms) {
     GrowableArray<uint32_t> a = arrayOf({1, 2, 2, 5});
     EXPECT_EQ(a.lowerBound(2u, compareUnsigned), 1u);
     EXPECT_EQ(a.lowerBound(6u, compareUnsigned), 4u);
-    a.intersectWith(arrayOf({2, 5}), compareUnsigned);
-    EXPECT_EQ(contents(a), (std::vector<uint32_t>{2, 2, 5}));
 
-    EXPECT_TRUE(arrayOf({1, 3}).isSubsetOf(arrayOf({1, 2, 3}), compareUnsigned));
-    EXPECT_FALSE(arrayOf({1, 4}).isSubsetOf(arrayOf({1, 2, 3}), compareUnsigned));
-    EXPECT_TRUE(arrayOf({}).isSubsetOf(arrayOf({}), compareUnsigned));
-    EXPECT_FALSE(arrayOf({1, 2, 3}).isSubsetOf(arrayOf({1, 2}), compareUnsigned));
+    GrowableArray<uint32_t> u = arrayOf({5, 1, 5, 3, 1, 5});
+    u.sortUnique(compareUnsigned);
+    EXPECT_EQ(contents(u), (std::vector<uint32_t>{1, 3, 5}));
+    GrowableArray<uint32_t> none;
+    none.sortUnique(compareUnsigned);
+    EXPECT_EQ(none.count, 0u);
 
     GrowableArray<uint32_t> r = arrayOf({1, 3, 3, 7});
     r.removeValue(4, compareUnsigned);

@@ -5,9 +5,9 @@
 
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
-#include "unfold/OutputFile.h"
 #include "unfold/UnfoldFile.h"
 #include "util/OptionTable.h"
+#include "util/OutputFile.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#ifndef VEXIL_UNFOLD_STGNET_H
-#define VEXIL_UNFOLD_STGNET_H
+#ifndef VEXIL_MODEL_STGNET_H
+#define VEXIL_MODEL_STGNET_H
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "unfold/OutputFile.h"
+#include "util/OutputFile.h"
 
 #include <cerrno>
 #include <climits>
