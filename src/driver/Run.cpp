@@ -30,8 +30,8 @@ public:
         print("\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes, w.optimised,
               w.nonOptimised, w.optimised / divisor);
     }
-    void reductionsCounted(uint32_t count) {
-        if (!quiet) print("\nNumber of valid concurrency reductions: %u", count);
+    void reductionsCounted(uint64_t count) {
+        if (!quiet) print("\nNumber of valid concurrency reductions: %llu", static_cast<unsigned long long>(count));
     }
 
     void searchesStarted(uint32_t searches) override {
@@ -69,15 +69,28 @@ private:
     }
 };
 
-// Records first, then the bit set and the list, then the net and the prefix.
-static void release(Prefix* prefix, BitSet& dead, ReductionList* reductions) {
+// Records first, then the net and the prefix.
+static void release(Prefix* prefix, ReductionLists* reductions) {
     if (reductions) {
         reductions->clearOwned();
         delete reductions;
     }
-    dead.release();
     if (prefix) delete prefix->net;
     delete prefix;
+}
+
+// One line per record; stops at the first failed write, which is reported
+// once the output is flushed.
+static void printReductions(const Net& net, const ReductionLists& reductions) {
+    std::string line;
+    for (const ReductionList* list : reductions)
+        for (uint32_t k = 0; k < list->count(); k++) {
+            line.clear();
+            appendText(line, net, *list, k);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            if (std::ferror(stdout)) return;
+        }
 }
 
 // Whatever went to stdout must have reached it: a failed write is an error.
@@ -122,19 +135,18 @@ int closeStandardOutput(int status) {
 int runWithOptions(const RunOptions& options) {
     installMemoryExhaustionHandler();
     Prefix* prefix = loadInput(options);
-    BitSet dead;
     if (ErrorLevel >= 2) {
-        release(prefix, dead, nullptr);
+        release(prefix, nullptr);
         return 2;
     }
 
     BitSet selected;
     if (!options.delays.empty() && !selectDelayed(*prefix, options.delays, selected)) {
-        release(prefix, dead, nullptr);
+        release(prefix, nullptr);
         return 2;
     }
 
-    ReductionList* reductions = new ReductionList();
+    ReductionLists* reductions = new ReductionLists();
     ProgressLine* progress = options.progress ? ProgressLine::onTerminal() : nullptr;
     StatisticsPrinter printer(options.quiet, progress);
     ReductionSettings settings;
@@ -142,14 +154,10 @@ int runWithOptions(const RunOptions& options) {
     settings.jobs = options.jobs;
     if (!options.delays.empty()) settings.delayOnly = &selected;
     settings.enumerator = options.enumerator;
-    findValidReductions(*prefix, dead, *reductions, settings);
+    findValidReductions(*prefix, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
-    printer.reductionsCounted(reductions->count);
-    if (ErrorLevel < 2)
-        for (const Reduction* r : *reductions) {
-            std::printf("%s\n", toText(*r).c_str());
-            if (std::ferror(stdout)) break;  // reported once the output is flushed
-        }
-    release(prefix, dead, reductions);
+    printer.reductionsCounted(recordCount(*reductions));
+    if (ErrorLevel < 2) printReductions(*prefix->net, *reductions);
+    release(prefix, reductions);
     return ErrorLevel;
 }

@@ -65,9 +65,8 @@ TEST(FindReductionsMonitor, EachSearchReportsItsModelsBetweenItsStartAndEnd) {
         BitSet only(p.prefix->net->transitionCount());
         for (uint32_t i : c.only) only.set(i);
         if (!c.only.empty()) settings.delayOnly = &only;
-        BitSet dead;
-        ReductionList result;
-        findValidReductions(*p.prefix, dead, result, settings);
+        ReductionLists result;
+        findValidReductions(*p.prefix, result, settings);
         result.clearOwned();
 
         uint32_t searched = c.only.empty() ? p.prefix->net->transitionCount() : c.only.size();
