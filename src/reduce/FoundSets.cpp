@@ -1,5 +1,7 @@
 #include "reduce/FoundSets.h"
 
+#include <cassert>
+
 FoundSets::FoundSets(uint32_t positions) {
     starts.append(0);
     for (uint32_t p = 0; p < positions; p++) {
@@ -35,6 +37,8 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
         }
     starts.append(members.count);
     uint32_t first = starts[id], size = starts[id + 1] - first;
+    assert(size > 0);
+    assert(slots.count > 0);  // the index is still there
     if (size > largestSize) largestSize = size;
     if (size > PairedSize) {
         for (uint32_t i = first; i < first + size; i++) {
@@ -88,6 +92,8 @@ bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t wor
             query.append(p);
             signature |= signatureBit(p);
         }
+    // The caller's size is that of the union, unless a member no set holds cut the count short.
+    assert(query.count == size);
     if (size == 1) return true;
     for (uint32_t o = largeLatest[rarest]; o != None; o = largeOccurrences[o].next)
         if (holdsAll(largeOccurrences[o].set, a, b, size)) return true;
@@ -106,4 +112,17 @@ bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t wor
                 return true;
     }
     return false;
+}
+
+void FoundSets::releaseIndex() {
+    holding = GrowableArray<uint32_t>();
+    slots = GrowableArray<Slot>();
+    usedSlots = 0;
+    blocks = GrowableArray<Block>();
+    largeOccurrences = GrowableArray<Occurrence>();
+    largeLatest = GrowableArray<uint32_t>();
+    largeCount = GrowableArray<uint32_t>();
+    query = GrowableArray<uint32_t>();
+    members.shrinkToFit();
+    starts.shrinkToFit();
 }

@@ -27,6 +27,8 @@ public:
     // Whether some found set contains the union of the bit sets a and b, which
     // together hold size members.
     bool containsUnion(const uint64_t* a, const uint64_t* b, uint32_t words, uint32_t size);
+    // Frees the index once no more questions come; the sets stay readable.
+    void releaseIndex();
 
 private:
     static constexpr uint32_t None = UINT32_MAX;
