@@ -68,12 +68,12 @@ bool canDeadlock(FilterWorker& w, const CausalIndex& index, const ReductionList&
     return false;
 }
 
-}  // namespace
-
 // A run of consecutive records of one list, checked as one unit of work.
 struct FilterRun {
     uint32_t list, begin, end;
 };
+
+}  // namespace
 
 void filterDeadlocks(Prefix& prefix, const CausalIndex& index, ReductionLists& result, const ReductionSettings& settings) {
     GrowableArray<CutOffState> saved(prefix.eventCount());
