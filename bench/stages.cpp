@@ -101,17 +101,17 @@ StageRun runStages(const char* path, unsigned solverNumber) {
         deadTransitions(*prefix, dead);
         ReductionSettings settings;
         settings.solverNumber = solverNumber;
-        ReductionList result;
+        ReductionLists result;
         run.searched = searchDelayableTransitions(index, *relation, dead, result, settings);
         delete relation;
-        result.sort(reductionOrder);
         run.searches = clock.lap();
-        run.beforeFilter = result.count;
+        run.beforeFilter = recordCount(result);
 
         filterDeadlocks(*prefix, index, result, settings);
         run.filter = clock.lap();
-        run.afterFilter = result.count;
-        for (const Reduction* r : result) run.records.push_back(toText(*r));
+        run.afterFilter = recordCount(result);
+        for (const ReductionList* list : result)
+            for (uint32_t k = 0; k < list->count(); k++) run.records.push_back(toText(*prefix->net, *list, k));
         result.clearOwned();
     }
     run.errorLevel = ErrorLevel;

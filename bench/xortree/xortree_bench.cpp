@@ -54,7 +54,7 @@ int dump(const char* out, int count, char** paths) {
             ConcurrencyRelation relation(index);
             BitSet dead;
             deadTransitions(*prefix, dead);
-            ReductionList result;
+            ReductionLists result;
             searchDelayableTransitions(index, relation, dead, result);
             result.clearOwned();
         }

@@ -34,8 +34,8 @@ public:
         print("\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes, w.optimised,
               w.nonOptimised, w.optimised / divisor);
     }
-    void reductionsCounted(uint32_t count) {
-        if (!quiet) print("\nNumber of valid concurrency reductions: %u", count);
+    void reductionsCounted(uint64_t count) {
+        if (!quiet) print("\nNumber of valid concurrency reductions: %llu", static_cast<unsigned long long>(count));
     }
 
     void searchesStarted(uint32_t searches) override {
@@ -73,14 +73,28 @@ private:
     }
 };
 
-// Records first, then the list, then the net and the prefix.
-static void release(Prefix* prefix, ReductionList* reductions) {
+// Records first, then the net and the prefix.
+static void release(Prefix* prefix, ReductionLists* reductions) {
     if (reductions) {
         reductions->clearOwned();
         delete reductions;
     }
     if (prefix) delete prefix->net;
     delete prefix;
+}
+
+// One line per record; stops at the first failed write, which is reported
+// once the output is flushed.
+static void printReductions(const Net& net, const ReductionLists& reductions) {
+    std::string line;
+    for (const ReductionList* list : reductions)
+        for (uint32_t k = 0; k < list->count(); k++) {
+            line.clear();
+            appendText(line, net, *list, k);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
+            if (std::ferror(stdout)) return;
+        }
 }
 
 // Whatever went to stdout must have reached it: a failed write is an error.
@@ -136,7 +150,7 @@ int runWithOptions(const RunOptions& options) {
         return 2;
     }
 
-    ReductionList* reductions = new ReductionList();
+    ReductionLists* reductions = new ReductionLists();
     ProgressLine* progress = options.progress ? ProgressLine::onTerminal() : nullptr;
     StatisticsPrinter printer(options.quiet, progress);
     ReductionSettings settings;
@@ -146,12 +160,8 @@ int runWithOptions(const RunOptions& options) {
     settings.enumerator = options.enumerator;
     findValidReductions(*prefix, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
-    printer.reductionsCounted(reductions->count);
-    if (ErrorLevel < 2)
-        for (const Reduction* r : *reductions) {
-            std::printf("%s\n", toText(*r).c_str());
-            if (std::ferror(stdout)) break;  // reported once the output is flushed
-        }
+    printer.reductionsCounted(recordCount(*reductions));
+    if (ErrorLevel < 2) printReductions(*prefix->net, *reductions);
     release(prefix, reductions);
     return ErrorLevel;
 }

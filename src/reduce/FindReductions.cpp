@@ -8,15 +8,6 @@
 #include "report/ErrorStream.h"
 #include "util/ThreadPool.h"
 
-int reductionOrder(const Reduction* a, const Reduction* b) {
-    if (a->t->number != b->t->number) return a->t->number < b->t->number ? -1 : 1;
-    if (a->kind != b->kind) return a->kind < b->kind ? -1 : 1;
-    if (a->set.count != b->set.count) return a->set.count < b->set.count ? -1 : 1;
-    for (uint32_t i = 0; i < a->set.count; i++)
-        if (a->set[i]->number != b->set[i]->number) return a->set[i]->number < b->set[i]->number ? -1 : 1;
-    return 0;
-}
-
 namespace {
 
 constexpr uint64_t SearchMemoryShare = 3;
@@ -55,17 +46,18 @@ struct FilterWorker {
     ~FilterWorker() { delete checker; }
 };
 
-// Whether an event of the record's transition can be left waiting for ever.
-bool canDeadlock(FilterWorker& w, const CausalIndex& index, const Reduction& record) {
+// Whether an event of the delayed transition of record r can be left waiting
+// for ever.
+bool canDeadlock(FilterWorker& w, const CausalIndex& index, const ReductionList& list, uint32_t r) {
     const SetRows& past = index.localConfigurations();
     w.supply.clear();
-    for (const Transition* s : record.set) w.supply.appendAll(index.eventsOf(s));
+    for (const uint32_t* s = list.begin(r); s < list.end(r); s++) w.supply.appendAll(index.eventsOf(*s));
     w.supply.sort(compareByNumber);
-    const EventList& ofT = index.eventsOf(record.t);
+    const EventList& ofT = index.eventsOf(list.delayed);
     for (Event* e : ofT) {
         // Tokens of the implied place after e within e's causal past.
         uint32_t k = e->number - 1;
-        int64_t sigma = record.n;
+        int64_t sigma = list.tokens(r);
         for (const Event* f : ofT)
             if (past.contains(k, f->number - 1)) sigma--;
         for (const Event* s : w.supply)
@@ -76,49 +68,62 @@ bool canDeadlock(FilterWorker& w, const CausalIndex& index, const Reduction& rec
     return false;
 }
 
+// A run of consecutive records of one list, checked as one unit of work.
+struct FilterRun {
+    uint32_t list, begin, end;
+};
+
 }  // namespace
 
-void filterDeadlocks(const Prefix& prefix, const CausalIndex& index, ReductionList& result,
+void filterDeadlocks(const Prefix& prefix, const CausalIndex& index, ReductionLists& result,
                      const ReductionSettings& settings) {
     // Records are independent questions; each thread asks its own checker, and
     // a record's solver messages stay in record order.
-    unsigned threads = threadsForJobs(settings.jobs, uint64_t(result.count) * prefix.eventCount());
-    if (threads > result.count) threads = result.count > 0 ? result.count : 1;
+    uint64_t records = recordCount(result);
+    unsigned threads = threadsForJobs(settings.jobs, records * prefix.eventCount());
+    if (threads > records) threads = records > 0 ? static_cast<unsigned>(records) : 1;
     std::vector<FilterWorker> workers(threads);
     // Records go out in runs of consecutive ones, one section each, so that
     // millions of records do not take the error stream's lock one by one;
     // about 64 runs per thread keep the threads busy to the end.
-    uint64_t perRun = result.count / (uint64_t(threads) * 64);
+    uint64_t perRun = records / (uint64_t(threads) * 64);
     uint32_t run = perRun < 1 ? 1 : perRun > 1024 ? 1024 : static_cast<uint32_t>(perRun);
-    uint32_t runs = (result.count + run - 1) / run;
-    OrderedSections sections(runs);
-    if (settings.monitor) settings.monitor->filterStarted(result.count);
-    runParallel(runs, threads, [&](uint32_t k, unsigned worker) {
+    GrowableArray<FilterRun> runs;
+    std::vector<GrowableArray<uint8_t>> kept(result.count);
+    for (uint32_t l = 0; l < result.count; l++) {
+        uint32_t count = result[l]->count();
+        for (uint32_t begin = 0; begin < count; begin += run)
+            runs.append(FilterRun{l, begin, count - begin < run ? count : begin + run});
+        kept[l].reserve(count);
+        kept[l].count = count;
+    }
+    OrderedSections sections(runs.count);
+    if (settings.monitor) settings.monitor->filterStarted(static_cast<uint32_t>(records));
+    // Each run writes the flags of its own records only.
+    runParallel(runs.count, threads, [&](uint32_t k, unsigned worker) {
         SectionScope scope(sections, k);
         FilterWorker& w = workers[worker];
         if (!w.checker) {
             w.checker = new DeadlockChecker(prefix, settings.solverNumber, CutOffs::Ignore);
             w.checker->build(w.checker->cnf().groupId(FormulaSlot));
         }
-        uint32_t end = k == runs - 1 ? result.count : (k + 1) * run;
-        for (uint32_t r = k * run; r < end; r++) {
-            bool removed = canDeadlock(w, index, *result[r]);
-            if (removed) {
-                delete result[r];
-                result[r] = nullptr;
-            }
+        const FilterRun& at = runs[k];
+        const ReductionList& list = *result[at.list];
+        for (uint32_t r = at.begin; r < at.end; r++) {
+            bool removed = canDeadlock(w, index, list, r);
+            kept[at.list][r] = !removed;
             if (settings.monitor) settings.monitor->recordChecked(!removed);
         }
     });
-    uint32_t kept = 0;
-    for (uint32_t r = 0; r < result.count; r++)
-        if (result[r]) result[kept++] = result[r];
-    result.truncate(kept);
     workers.clear();
+    for (uint32_t l = 0; l < result.count; l++) {
+        result[l]->keepOnly(kept[l]);
+        kept[l] = GrowableArray<uint8_t>();
+    }
 }
 
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
-                                    ReductionList& result, const ReductionSettings& settings) {
+                                    ReductionLists& result, const ReductionSettings& settings) {
     const Net& net = *index.prefix().net;
     TransitionList delayable;
     BitSet reaching;
@@ -173,24 +178,20 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
                 if (models % interval == 0) monitor->modelsFound(t, models);
             };
         found[k] = search.enumerate(progress);
-        if (monitor) monitor->searchDone(t, found[k]->count);
+        if (monitor) monitor->searchDone(t, found[k]->count());
     }, weight.data, SearchMemoryShare * heaviest);
-    for (ReductionList* list : found) {
-        result.appendAll(*list);
-        delete list;
-    }
+    result.appendAll(found);
     return delayable.count;
 }
 
-void findValidReductions(const Prefix& prefix, ReductionList& result, const ReductionSettings& settings) {
+void findValidReductions(const Prefix& prefix, ReductionLists& result, const ReductionSettings& settings) {
     result.clearOwned();
-    BitSet dead;
     CausalIndex index(prefix);
     ConcurrencyRelation* relation = new ConcurrencyRelation(index);
     if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
+    BitSet dead;
     deadTransitions(prefix, dead);
     searchDelayableTransitions(index, *relation, dead, result, settings);
     delete relation;
-    result.sort(reductionOrder);
     filterDeadlocks(prefix, index, result, settings);
 }

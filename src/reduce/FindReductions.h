@@ -39,25 +39,24 @@ struct ReductionSettings {
 };
 
 // The whole computation: relation, one search per transition that may be
-// delayed, ordering and deadlock filter. result is emptied and filled with
-// owned records (its count is the number of valid reductions).
-void findValidReductions(const Prefix& prefix, ReductionList& result,
+// delayed, and deadlock filter. result is emptied and filled with one owned
+// list per search, in net order, each sorted: the lists in order are the
+// records in reductionOrder, and their record count is the number of valid
+// reductions.
+void findValidReductions(const Prefix& prefix, ReductionLists& result,
                          const ReductionSettings& settings = ReductionSettings());
 
 // Runs the search of every transition that may be delayed (it has an event and
-// reaches no input through dummies), in net order, appending the records to
-// result unsorted; with delayOnly, of those selected only. Returns the number
+// reaches no input through dummies), in net order, appending one list per
+// search to result; with delayOnly, of those selected only. Returns the number
 // of searches.
 uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyRelation& relation, const BitSet& dead,
-                                    ReductionList& result, const ReductionSettings& settings = ReductionSettings());
-
-// By delayed transition, then kind, then set size, then members by number.
-int reductionOrder(const Reduction* a, const Reduction* b);
+                                    ReductionLists& result, const ReductionSettings& settings = ReductionSettings());
 
 // Removes, keeping the order of the rest, every record under which an event of
 // the delayed transition can wait for ever, asking about the prefix read
 // without cut-offs; the index is that of the prefix.
-void filterDeadlocks(const Prefix& prefix, const CausalIndex& index, ReductionList& result,
+void filterDeadlocks(const Prefix& prefix, const CausalIndex& index, ReductionLists& result,
                      const ReductionSettings& settings = ReductionSettings());
 
 #endif

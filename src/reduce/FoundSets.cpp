@@ -1,5 +1,7 @@
 #include "reduce/FoundSets.h"
 
+#include <cassert>
+
 FoundSets::FoundSets(uint32_t positions) {
     starts.append(0);
     for (uint32_t p = 0; p < positions; p++) {
@@ -35,8 +37,11 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
         }
     starts.append(members.count);
     uint32_t first = starts[id], size = starts[id + 1] - first;
+    assert(size > 0);
+    assert(slots.count > 0);  // the index is still there
     if (size > largestSize) largestSize = size;
     if (size > PairedSize) {
+        signatures.append(0);  // never read: large sets are not listed under pairs
         for (uint32_t i = first; i < first + size; i++) {
             uint32_t p = members[i];
             largeOccurrences.append(Occurrence{id, largeLatest[p]});
@@ -47,6 +52,7 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
     }
     uint32_t signature = 0;
     for (uint32_t i = first; i < first + size; i++) signature |= signatureBit(members[i]);
+    signatures.append(signature);
     for (uint32_t i = first; i < first + size; i++)
         for (uint32_t j = i + 1; j < first + size; j++) {
             if (2 * (usedSlots + 1) > slots.count) growTable();
@@ -56,14 +62,13 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
                 s.key = key;
                 usedSlots++;
             }
-            if (s.first == None || blocks[s.first].used == 7) {
+            if (s.count % BlockSets == 0) {
                 Block b = {};
                 b.next = s.first;
                 s.first = blocks.count;
                 blocks.append(b);
             }
-            Block& b = blocks[s.first];
-            b.holders[b.used++] = Holder{id, signature};
+            blocks[s.first].sets[s.count % BlockSets] = id;
             s.count++;
         }
 }
@@ -88,6 +93,8 @@ bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t wor
             query.append(p);
             signature |= signatureBit(p);
         }
+    // The caller's size is that of the union, unless a member no set holds cut the count short.
+    assert(query.count == size);
     if (size == 1) return true;
     for (uint32_t o = largeLatest[rarest]; o != None; o = largeOccurrences[o].next)
         if (holdsAll(largeOccurrences[o].set, a, b, size)) return true;
@@ -99,11 +106,27 @@ bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t wor
             if (s.key == UINT64_MAX) return false;
             if (!best || s.count < best->count) best = &s;
         }
-    for (uint32_t k = best->first; k != None; k = blocks[k].next) {
+    uint32_t used = (best->count - 1) % BlockSets + 1;  // in the latest block
+    for (uint32_t k = best->first; k != None; k = blocks[k].next, used = BlockSets) {
         const Block& block = blocks[k];
-        for (uint32_t i = 0; i < block.used; i++)
-            if ((signature & ~block.holders[i].signature) == 0 && holdsAll(block.holders[i].set, a, b, size))
-                return true;
+        for (uint32_t i = 0; i < used; i++) {
+            uint32_t set = block.sets[i];
+            if ((signature & ~signatures[set]) == 0 && holdsAll(set, a, b, size)) return true;
+        }
     }
     return false;
+}
+
+void FoundSets::releaseIndex() {
+    holding = GrowableArray<uint32_t>();
+    signatures = GrowableArray<uint32_t>();
+    slots = GrowableArray<Slot>();
+    usedSlots = 0;
+    blocks = GrowableArray<Block>();
+    largeOccurrences = GrowableArray<Occurrence>();
+    largeLatest = GrowableArray<uint32_t>();
+    largeCount = GrowableArray<uint32_t>();
+    query = GrowableArray<uint32_t>();
+    members.shrinkToFit();
+    starts.shrinkToFit();
 }

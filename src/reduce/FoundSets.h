@@ -10,8 +10,8 @@
 // A small set is listed under each pair of its members, a large one under
 // each member: a containing set holds every pair of the given set, so only
 // the list of its rarest pair (and of its rarest member) needs a look. A pair's
-// list holds with each set a signature of its members, which rules out most
-// sets without reading them.
+// set has a signature of its members, which rules out most sets without
+// reading them.
 class FoundSets {
 public:
     // Sets with at most this many members are listed under their pairs.
@@ -27,6 +27,8 @@ public:
     // Whether some found set contains the union of the bit sets a and b, which
     // together hold size members.
     bool containsUnion(const uint64_t* a, const uint64_t* b, uint32_t words, uint32_t size);
+    // Frees the index once no more questions come; the sets stay readable.
+    void releaseIndex();
 
 private:
     static constexpr uint32_t None = UINT32_MAX;
@@ -39,18 +41,16 @@ private:
         uint32_t first;  // its latest block
         uint32_t count;  // sets holding the pair
     };
-    struct Holder {
-        uint32_t set;
-        uint32_t signature;  // bit p % 32 for each member p
-    };
-    // A pair's list is a chain of blocks, the latest first.
+    // A pair's list is a chain of blocks of set numbers, the latest first;
+    // every block but the latest is full.
+    static constexpr uint32_t BlockSets = 15;
     struct Block {
-        Holder holders[7];
-        uint32_t used;
+        uint32_t sets[BlockSets];
         uint32_t next;  // the block before, or None
     };
     GrowableArray<uint32_t> members;
     GrowableArray<uint32_t> starts;  // count() + 1 entries
+    GrowableArray<uint32_t> signatures;  // by set: bit p % 32 for each member p
     GrowableArray<uint32_t> holding;  // by position: the number of found sets that hold it
     uint32_t largestSize = 0;
     // Pairs of the small sets, in an open-addressing table.

@@ -83,6 +83,7 @@ bool MaximalSetEnumerator::dropPossible(uint32_t p) {
 }
 
 void MaximalSetEnumerator::undoTo(const Frame& f) {
+    assert(trail.count >= f.trailMark);
     uint64_t bit = 1ull << (f.position & 63);
     if (chosen[f.position >> 6] & bit) {
         chosen[f.position >> 6] &= ~bit;
@@ -101,6 +102,8 @@ void MaximalSetEnumerator::undoTo(const Frame& f) {
 // p, in P, is chosen or not. A chosen p takes its later neighbours out of P
 // and brings its rows.
 bool MaximalSetEnumerator::decide(uint32_t p, bool in) {
+    assert((possible[p >> 6] >> (p & 63)) & 1);
+    assert(!((chosen[p >> 6] >> (p & 63)) & 1));
     if (in) {
         chosen[p >> 6] |= 1ull << (p & 63);
         chosenCount++;
@@ -127,6 +130,9 @@ uint32_t MaximalSetEnumerator::nextPosition(uint32_t from) const {
 
 // Feasible, and no set found before contains it (enter asked): maximal.
 void MaximalSetEnumerator::leaf() {
+    assert(possibleCount == 0 && outsidePossible == 0);
+    assert(independent());
+    assert(!marked || outsideChosen == 0);
     if (marked ? chosenCount == 0 : outsideChosen == 0) return;
     sets.add(chosen.data, words);
     if (onProgress) onProgress(sets.count());
@@ -135,6 +141,8 @@ void MaximalSetEnumerator::leaf() {
 // Every set below the node is inside C and P: the node is cut when that
 // cannot hold a feasible set or lies inside a set found before.
 void MaximalSetEnumerator::enter(uint32_t from) {
+    assert(outsideChosen <= chosenCount && outsidePossible <= possibleCount);
+    assert(disjoint());
     if (marked ? chosenCount + possibleCount == 0 : outsideChosen + outsidePossible == 0) return;
     if (sets.containsUnion(chosen.data, possible.data, words, chosenCount + possibleCount)) return;
     uint32_t p = nextPosition(from);
@@ -170,11 +178,34 @@ void MaximalSetEnumerator::searchBranch(bool m) {
         if (decide(f.position, f.tried == 0)) enter(f.position + 1);
     }
     parity.undo(base);
+    assert(chosenCount == 0 && trail.count == 0);
     trail.clear();
+}
+
+bool MaximalSetEnumerator::disjoint() const {
+    uint32_t inChosen = 0, inPossible = 0;
+    for (uint32_t k = 0; k < words; k++) {
+        if (chosen[k] & possible[k]) return false;
+        inChosen += static_cast<uint32_t>(__builtin_popcountll(chosen[k]));
+        inPossible += static_cast<uint32_t>(__builtin_popcountll(possible[k]));
+    }
+    return inChosen == chosenCount && inPossible == possibleCount;
+}
+
+bool MaximalSetEnumerator::independent() const {
+    for (uint32_t p = 0; p < n; p++) {
+        if (!((chosen[p >> 6] >> (p & 63)) & 1)) continue;
+        for (uint32_t k = neighbourStart[p]; k < neighbourStart[p + 1]; k++) {
+            uint32_t q = neighbourList[k];
+            if ((chosen[q >> 6] >> (q & 63)) & 1) return false;
+        }
+    }
+    return true;
 }
 
 void MaximalSetEnumerator::run() {
     finishSetUp();
     searchBranch(false);
     searchBranch(true);
+    sets.releaseIndex();
 }

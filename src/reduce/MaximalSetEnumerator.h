@@ -36,7 +36,7 @@ public:
     // Called with the number of sets found so far after each set found.
     std::function<void(uint64_t)> onProgress;
 
-    // Enumerates; the sets found are then read with setCount and set.
+    // Enumerates, once; the sets found are then read with setCount and set.
     void run();
     uint32_t setCount() const { return sets.count(); }
     // Set k in ascending positions.
@@ -84,6 +84,10 @@ private:
     uint32_t nextPosition(uint32_t from) const;
     void leaf();
     void searchBranch(bool m);
+    // For asserts: C and P are disjoint and their counts are right; no two
+    // members of C are neighbours.
+    bool disjoint() const;
+    bool independent() const;
 };
 
 #endif

@@ -110,12 +110,14 @@ void ReductionSearch::encodeMarkingLiteral() {
     marking = instance.andOf(none, instance.groupId(FormulaSlot));
 }
 
-void ReductionSearch::markedFlag(Reduction& record) const {
-    record.n = 1;
-    for (uint32_t i = 0, j = 0; i < record.set.count; i++) {
-        while (candidates[j]->transition != record.set[i]) j++;
-        if (outside[j]) record.n = 0;
+void ReductionSearch::addRecord(ReductionList& list, const GrowableArray<uint32_t>& chosen) {
+    members.clear();
+    uint32_t tokens = 1;
+    for (uint32_t p : chosen) {
+        members.append(candidates[p]->index);
+        if (outside[p]) tokens = 0;
     }
+    list.add(members.data, members.count, tokens);
 }
 
 Literal ReductionSearch::parityOfLocalConfiguration(const Event* e, bool& pi) {
@@ -268,40 +270,39 @@ void ReductionSearch::setUpBacktracking() {
         if (outside[i]) rows->setOutside(i);
 }
 
+// The enumerator goes before the records are sorted: it holds most of the
+// search's memory.
 ReductionList* ReductionSearch::enumerateBacktracking(const ModelProgress& progress) {
     rows->onProgress = progress;
     rows->run();
-    ReductionList* result = new ReductionList(rows->setCount());
+    ReductionList* result = new ReductionList(t);
     for (uint32_t k = 0; k < rows->setCount(); k++) {
         rows->set(k, positions);
-        Reduction* record = new Reduction();
-        record->t = t;
-        record->set.reserve(positions.count);
-        for (uint32_t p : positions) record->set.append(candidates[p]->transition);
-        markedFlag(*record);
-        result->append(record);
+        addRecord(*result, positions);
     }
     delete rows;
     rows = nullptr;
+    result->sort();
+    result->shrinkToFit();
     return result;
 }
 
 ReductionList* ReductionSearch::enumerate(const ModelProgress& progress) {
-    if (decided) return new ReductionList();
+    if (decided) return new ReductionList(t);
     if (rows) return enumerateBacktracking(progress);
     LiteralList choices(candidates.count);
     for (uint32_t i = 0; i < candidates.count; i++) choices.append(choice(i));
     TernaryVectorList* models = instance.enumerateMaximal(choices, instance.groupId(BlockingSlot), progress);
-    ReductionList* result = new ReductionList();
+    ReductionList* result = new ReductionList(t);
     for (const TernaryVector* v : *models) {
-        Reduction* record = new Reduction();
-        record->t = t;
+        positions.clear();
         for (uint32_t i = 0; i < candidates.count; i++)
-            if (v->isAny(i) || v->valueAt(i) != 0) record->set.append(candidates[i]->transition);
-        markedFlag(*record);
-        result->append(record);
+            if (v->isAny(i) || v->valueAt(i) != 0) positions.append(i);
+        addRecord(*result, positions);
     }
     models->clearOwned();
     delete models;
+    result->sort();
+    result->shrinkToFit();
     return result;
 }

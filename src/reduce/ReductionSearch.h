@@ -10,8 +10,6 @@
 #include "sat/CnfInstance.h"
 #include "sat/XorSetTree.h"
 
-typedef GrowableArray<Reduction*> ReductionList;  // owns its records
-
 // How the maximal sets are enumerated: by backtracking over the candidates
 // with the parity rows in echelon form, or by a SAT solver over the formula
 // with one blocking clause per model. Both yield the same sets.
@@ -20,7 +18,7 @@ enum class Enumerator : uint8_t { Backtrack, Sat };
 // Finds the inclusion-maximal sets S of transitions concurrent with t, pairwise
 // not concurrent, such that an implied place from S to t keeps a consistent
 // token parity after every event of S and of t and at every cut-off. Each set
-// becomes one record; the caller owns the list and its records.
+// becomes one record; the caller owns the list.
 class ReductionSearch {
 public:
     // vexil uses solver number 1; other engines serve comparisons.
@@ -35,9 +33,9 @@ public:
     // either way. A search with no candidate, or whose standing parity
     // equations contradict each other, is decided here: it has no model.
     XorTreeWeights encode();
-    // The maximal models of the encoded formula, one record each. progress,
-    // when set, is told the models found so far as the enumeration goes, on
-    // the caller's thread.
+    // The maximal models of the encoded formula, one record each, in the order
+    // of ReductionList::sort. progress, when set, is told the models found so
+    // far as the enumeration goes, on the caller's thread.
     ReductionList* enumerate(const ModelProgress& progress = ModelProgress());
 
 private:
@@ -56,7 +54,8 @@ private:
     LiteralList odd;
     bool decided = false;  // unsatisfiable without a formula
     MaximalSetEnumerator* rows = nullptr;  // owned; the backtracking problem
-    GrowableArray<uint32_t> positions;     // scratch: the row of odd
+    GrowableArray<uint32_t> positions;     // scratch: the row of odd, a model's candidates
+    GrowableArray<uint32_t> members;       // scratch: a record's transition indices
     // The cut-offs whose parity rows are not empty for this search, in prefix order.
     EventList cutOffs;
 
@@ -71,8 +70,9 @@ private:
     void encodeMarkingLiteral();
     // P(K) for the local configuration of e, also returning pi(K) and Q(K) in odd.
     Literal parityOfLocalConfiguration(const Event* e, bool& pi);
-    // n = 1 when no transition of the set is outside.
-    void markedFlag(Reduction& record) const;
+    // Appends the set of the listed candidate positions (ascending) to list,
+    // with one token when none of them is outside.
+    void addRecord(ReductionList& list, const GrowableArray<uint32_t>& chosen);
     // The parity rows that hold in every model, those of the events of t and
     // of the cut-offs, have no solution over GF(2).
     bool parityRowsContradict();

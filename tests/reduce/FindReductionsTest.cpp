@@ -65,7 +65,7 @@ TEST(FindReductionsMonitor, EachSearchReportsItsModelsBetweenItsStartAndEnd) {
         BitSet only(p.prefix->net->transitionCount());
         for (uint32_t i : c.only) only.set(i);
         if (!c.only.empty()) settings.delayOnly = &only;
-        ReductionList result;
+        ReductionLists result;
         findValidReductions(*p.prefix, result, settings);
         result.clearOwned();
 

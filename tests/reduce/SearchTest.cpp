@@ -144,26 +144,42 @@ PrefixBuilder starvedWithCutOffs() {
     return b;
 }
 
-Reduction* record(const LoadedPrefix& p, const char* t, const char* set, uint32_t n) {
-    Reduction* r = new Reduction();
-    r->t = p.transition(t);
-    r->set = p.transitions(set);
-    r->n = n;
-    return r;
+// A list of one record per set, delaying t.
+ReductionList* records(const LoadedPrefix& p, const char* t, std::vector<std::pair<const char*, uint32_t>> sets) {
+    ReductionList* list = new ReductionList(p.transition(t));
+    for (const auto& s : sets) {
+        GrowableArray<uint32_t> members;
+        for (const Transition* m : p.transitions(s.first)) members.append(m->number - 1);
+        list->add(members.data, members.count, s.second);
+    }
+    return list;
 }
 
-TEST(FilterDeadlocks, ReadsCutOffsAsOrdinary) {
+TEST(FilterDeadlocks, ReadsCutOffsAsOrdinaryAndLeavesThemAlone) {
     LoadedPrefix p(starvedWithCutOffs());
-    ReductionList list;
-    list.append(record(p, "O.u+", "O.w+", 0));  // u can be left without w: {u, z} with z a cut-off
-    list.append(record(p, "O.w+", "O.u+", 0));  // every maximal configuration with w holds u
-    list.append(record(p, "O.u+", "O.w+", 1));  // the token is there: no question asked
+    std::vector<CutOffState> before;
+    for (uint32_t i = 0; i < p.prefix->eventCount(); i++) before.push_back(p.prefix->event(i)->cutOff);
+    ReductionLists lists;
+    // u can be left without w: {u, z} with z a cut-off; with the token there
+    // no question is asked.
+    lists.append(records(p, "O.u+", {{"O.w+", 0}, {"O.w+", 1}}));
+    lists.append(records(p, "O.z+", {}));
+    // Every maximal configuration with w holds u.
+    lists.append(records(p, "O.w+", {{"O.u+", 0}}));
     CausalIndex index(*p.prefix);
-    filterDeadlocks(*p.prefix, index, list);
-    ASSERT_EQ(list.count, 2u);
-    EXPECT_EQ(toText(*list[0]), "O.u+ --> O.w+");
-    EXPECT_EQ(toText(*list[1]), "O.w+ -1-> O.u+");
-    list.clearOwned();
+    filterDeadlocks(*p.prefix, index, lists);
+    ASSERT_EQ(lists.count, 3u);
+    ASSERT_EQ(lists[0]->count(), 1u);
+    EXPECT_EQ(toText(p.net(), *lists[0], 0), "O.w+ -1-> O.u+");
+    EXPECT_EQ(lists[1]->count(), 0u);
+    ASSERT_EQ(lists[2]->count(), 1u);
+    EXPECT_EQ(toText(p.net(), *lists[2], 0), "O.u+ --> O.w+");
+    lists.clearOwned();
+    for (uint32_t i = 0; i < p.prefix->eventCount(); i++) {
+        const CutOffState& now = p.prefix->event(i)->cutOff;
+        EXPECT_EQ(now.kind, before[i].kind) << "e" << i + 1;
+        EXPECT_EQ(now.correspondent, before[i].correspondent) << "e" << i + 1;
+    }
 }
 
 }  // namespace
