@@ -8,10 +8,10 @@
 
 // Figures of a net's state graph that a reduction changes.
 struct NetEffects {
-    uint32_t states = 0;
+    uint64_t states = 0;
     // Codes in conflict: codes shared by reachable states that enable
     // different sets of non-input signals.
-    uint32_t conflictCodes = 0;
+    uint64_t conflictCodes = 0;
     // Unordered pairs of transitions concurrent somewhere: both enabled in a
     // state, and each still enabled after the other has fired.
     uint64_t concurrentPairs = 0;

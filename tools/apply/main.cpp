@@ -19,6 +19,7 @@
 #include "apply/ReducedCheck.h"
 #include "apply/ReductionPairs.h"
 #include "apply/SignalCodes.h"
+#include "apply/SymbolicEffects.h"
 #include "apply/ReductionText.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
@@ -29,6 +30,7 @@
 
 static const unsigned long long MaxStatesLimit = 1000000000;
 static const unsigned MaxPairRows = 100000;
+static const unsigned long long MaxNodesLimit = 1000000000;
 
 static const char* const UsageText =
     "\nvexil-apply - apply concurrency reductions to an STG\n\nUsage:\n"
@@ -81,6 +83,7 @@ struct Options {
     unsigned jobs = 0;
     const char* sort = nullptr;
     uint64_t maxStates = DefaultMaxStates;
+    uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --effects above maxStates
 };
 
 // The bytes of a file, or of the standard input for "-"; false after reporting why not.
@@ -199,6 +202,14 @@ bool parseArguments(int argc, char** argv, Options& o) {
             }
             o.maxStates = n;
             i++;
+        } else if (options && a == "--max-nodes") {
+            unsigned long long n = 0;
+            if (!readWholeNumber(argc, argv, i, MaxNodesLimit, n)) {
+                reportError("option --max-nodes needs a number of BDD nodes from 1 to %llu", MaxNodesLimit);
+                return false;
+            }
+            o.maxNodes = static_cast<uint32_t>(n);
+            i++;
         } else if (options && a.size() > 1 && a[0] == '-') {
             reportError("unknown option %s", a.c_str());
             return false;
@@ -262,6 +273,35 @@ bool checkOne(const std::string& label, const std::string& text, const StgNet& o
     return outcome.passed();
 }
 
+// The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there.
+int printSymbolicEffects(const Options& o, const std::string& text, const StgNet& net,
+                         const std::vector<AppliedReduction>& reductions) {
+    SymbolicRun run;
+    run.maxNodes = o.maxNodes;
+    run.threads = threadsForJobs(o.jobs);
+    std::vector<EffectsRow> rows;
+    std::string problem;
+    if (!symbolicEffects(text, net, reductions, run, rows, problem)) {
+        reportError("%s: %s", o.path, problem.c_str());
+        return 2;
+    }
+    std::fprintf(stderr,
+                 "%s: the state graph has more than %llu states (--max-states): figures from BDDs, one row at a "
+                 "time; %u undecided (BDDs above %u nodes, --max-nodes)\n",
+                 o.path, static_cast<unsigned long long>(o.maxStates), run.undecided, o.maxNodes);
+    if (o.sort) sortRows(rows, o.sort);
+    PairTable pairs;
+    pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
+    const std::string above = "the state graph has more than " + std::to_string(o.maxStates) + " states";
+    for (uint32_t i = 0; i < pairs.among; i++)
+        for (uint32_t j = i + 1; j < pairs.among; j++)
+            if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
+    const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
+    std::string format = o.format;
+    std::string out = format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+    return writeOutput(o.output, out) ? 0 : 2;
+}
+
 // One row per reduction: states, codes in conflict and concurrent pairs before and after, and the check.
 int printEffects(const Options& o, const std::string& text, const StgNet& net,
                  const std::vector<AppliedReduction>& reductions) {
@@ -271,6 +311,7 @@ int printEffects(const Options& o, const std::string& text, const StgNet& net,
         return 2;
     }
     OriginalStates states = exploreOriginal(net, o.maxStates);
+    if (states.exploration == Exploration::TooLarge) return printSymbolicEffects(o, text, net, reductions);
     if (states.exploration != Exploration::Complete) {
         reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
                                                               : "%s: the state graph has more than %llu states "
