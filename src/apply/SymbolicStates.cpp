@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -26,7 +25,6 @@ bdd setOf(const std::vector<int>& vars) {
     return c;
 }
 
-uint64_t count(double n) { return static_cast<uint64_t>(std::llround(n)); }
 
 // Whether some path of r agrees with all the variables of vars (ascending) set to 1.
 class CubeMeet {
@@ -83,19 +81,40 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     }
     for (uint32_t t = 0; t < net.transitions.size(); t++)
         if (!placed[t]) order.push_back(t);
-    // Places in the order those transitions first touch them, each signal after the places of its first transition.
+    // Places depth first along the arcs from the marked ones, so that a chain of places and transitions (one
+    // component of a fork) lies together; each signal after the places of its first transition.
     placeVar.assign(net.places.size(), -1);
     signalVar.assign(signals.names.size(), -1);
     int vars = static_cast<int>(slots);
-    for (uint32_t t = 0; t < net.transitions.size(); t++) {
-        for (const auto* list : {&net.preset[t], &net.postset[t]})
-            for (uint32_t p : *list)
-                if (placeVar[p] < 0) placeVar[p] = vars++;
-        int x = signals.signalOf[t];
-        if (x >= 0 && signalVar[x] < 0) signalVar[x] = vars++;
+    std::vector<std::vector<uint32_t>> consumers(net.places.size());
+    for (uint32_t t = 0; t < net.transitions.size(); t++)
+        for (uint32_t p : net.preset[t]) consumers[p].push_back(t);
+    std::vector<bool> visited(net.transitions.size(), false);
+    std::vector<uint32_t> roots = net.initialMarking, stack;
+    for (uint32_t p = 0; p < net.places.size(); p++) roots.push_back(p);
+    auto place = [&](uint32_t p) {
+        if (placeVar[p] >= 0) return;
+        placeVar[p] = vars++;
+        for (auto t = consumers[p].rbegin(); t != consumers[p].rend(); ++t)
+            if (!visited[*t]) stack.push_back(*t);
+    };
+    for (uint32_t root : roots) {
+        place(root);
+        while (!stack.empty()) {
+            uint32_t t = stack.back();
+            stack.pop_back();
+            if (visited[t]) continue;
+            visited[t] = true;
+            for (uint32_t p : net.preset[t]) placeVar[p] = placeVar[p] >= 0 ? placeVar[p] : vars++;
+            int x = signals.signalOf[t];
+            if (x >= 0 && signalVar[x] < 0) signalVar[x] = vars++;
+            for (auto p = net.postset[t].rbegin(); p != net.postset[t].rend(); ++p) place(*p);
+        }
     }
-    for (int& v : placeVar)
-        if (v < 0) v = vars++;
+    for (uint32_t t = 0; t < net.transitions.size(); t++) {
+        int x = signals.signalOf[t];
+        if (x >= 0 && signalVar[x] < 0) signalVar[x] = vars++;  // transitions no arc leads to
+    }
     // The engine grows its table up to the limit, which must lie above its first size.
     const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 20));
     bdd_init(initialNodes, std::max(initialNodes / 4, 1024));
@@ -166,13 +185,18 @@ bdd SymbolicStates::preImage(const bdd& states, const Move& m, const bdd& care) 
 }
 
 Exploration SymbolicStates::fixpoint(const Moves& moves, bdd& result) const {
+    // Chained: each image starts from the states new in this round, those found by earlier transitions included.
     result = moves.initial;
-    for (bdd old = bddfalse; old != result && !exhausted();) {
-        old = result;
+    for (bdd frontier = result; frontier != bddfalse && !exhausted();) {
+        bdd found = bddfalse;
         for (uint32_t t : order) {
-            result |= image(result, moves.moves[t]);
+            bdd next = image(frontier, moves.moves[t]) & !result;
+            result |= next;
+            frontier |= next;
+            found |= next;
             if (exhausted()) break;
         }
+        frontier = found;
     }
     if (exhausted()) {
         result = bddfalse;
@@ -210,7 +234,7 @@ bool SymbolicStates::consistent(std::string& name) const {
 NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
                                    const std::vector<std::pair<uint32_t, uint32_t>>* among) {
     NetEffects f;
-    f.states = count(bdd_satcount(states));  // every variable is fixed by the marking in a reachable state
+    f.states = bdd_satcount(states);  // every variable is fixed by the marking in a reachable state
     bdd conflict = bddfalse;
     for (uint32_t x = 0; x < signals.names.size(); x++) {
         if (signals.input[x] || signalVar[x] < 0) continue;
@@ -220,7 +244,7 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
         conflict |= bdd_appex(states, enabled, bddop_and, markingVars) &
                     bdd_appex(states, !enabled, bddop_and, markingVars);
     }
-    f.conflictCodes = count(bdd_satcountset(conflict, codeVars));
+    f.conflictCodes = bdd_satcountset(conflict, codeVars);
     // Both enabled somewhere, and neither takes a token the other needs without putting it back.
     auto stays = [](const Move& a, const Move& b) {
         for (int v : b.pre)
@@ -280,12 +304,16 @@ NetEffects SymbolicStates::reducedEffects() { return effects(reduced, reducedRea
 
 bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const {
     result = care & moves.moves[t].enabled;
-    for (bdd old = bddfalse; old != result && !exhausted();) {
-        old = result;
-        for (auto t = order.rbegin(); t != order.rend(); ++t) {
-            result |= preImage(result, moves.moves[*t], care);
+    for (bdd frontier = result; frontier != bddfalse && !exhausted();) {
+        bdd found = bddfalse;
+        for (auto u = order.rbegin(); u != order.rend(); ++u) {
+            bdd before = preImage(frontier, moves.moves[*u], care) & !result;
+            result |= before;
+            frontier |= before;
+            found |= before;
             if (exhausted()) break;
         }
+        frontier = found;
     }
     if (exhausted()) result = bddfalse;
     return !exhausted();

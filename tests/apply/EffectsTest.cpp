@@ -45,6 +45,12 @@ TEST(SignalCodes, InitialValuesFollowFromTheFirstEdgesAndAnInconsistentSignalIsN
     }
 }
 
+TEST(EffectsTable, CountsAreDigitsWhileExactThenRounded) {
+    EXPECT_EQ(countText(0), "0");
+    EXPECT_EQ(countText(9007199254740991.0), "9007199254740991");
+    EXPECT_EQ(countText(1.5e21), "1.500e+21");
+}
+
 TEST(EffectsTable, AlignsFiguresAndQuotesReductionsInCsv) {
     EffectsRow a{"{i.a+,O.b-} --> O.c+", {12, 3, 40}, {10, 1, 37}, true, "passes"};
     EffectsRow b{"i.a+ -1-> O.c+", {12, 3, 40}, {}, false, "fails"};
@@ -122,7 +128,7 @@ TEST(EffectsJson, RowsAndPairsReadBackWithTheirFigures) {
 }
 
 TEST(EffectsTable, SortsStablyWithRowsWithoutFiguresLast) {
-    auto row = [](const char* name, uint32_t states, uint32_t conflicts, uint64_t pairs, bool known) {
+    auto row = [](const char* name, double states, double conflicts, uint64_t pairs, bool known) {
         return EffectsRow{name, {20, 6, 50}, {states, conflicts, pairs}, known, "passes"};
     };
     const std::vector<EffectsRow> rows{row("a", 15, 2, 45, true), row("b", 0, 0, 0, false),
