@@ -57,6 +57,82 @@ std::vector<int> unionOf(const std::vector<int>& a, const std::vector<int>& b) {
 
 bool contains(const std::vector<int>& sorted, int v) { return std::binary_search(sorted.begin(), sorted.end(), v); }
 
+// Variables of the places and signals, depth first along the arcs from the
+// marked places, each signal before the output places of its first
+// transition. By branches, a place's first consumer's output places are
+// placed before its siblings, so that each branch of a fork comes whole;
+// otherwise a transition's input places come together when it is first
+// reached, so that the places a join waits on lie side by side.
+struct VariableOrder {
+    std::vector<int> placeVar, signalVar;
+    int vars = 0;
+};
+
+VariableOrder variableOrder(const StgNet& net, const Signals& signals, uint32_t first, bool byBranches) {
+    VariableOrder o;
+    o.placeVar.assign(net.places.size(), -1);
+    o.signalVar.assign(signals.names.size(), -1);
+    o.vars = static_cast<int>(first);
+    std::vector<std::vector<uint32_t>> consumers(net.places.size());
+    for (uint32_t t = 0; t < net.transitions.size(); t++)
+        for (uint32_t p : net.preset[t]) consumers[p].push_back(t);
+    std::vector<bool> visited(net.transitions.size(), false);
+    std::vector<uint32_t> roots = net.initialMarking, stack;  // places, or with !byBranches transitions
+    for (uint32_t p = 0; p < net.places.size(); p++) roots.push_back(p);
+    auto signalOf = [&](uint32_t t) {
+        int x = signals.signalOf[t];
+        if (x >= 0 && o.signalVar[x] < 0) o.signalVar[x] = o.vars++;
+    };
+    auto place = [&](uint32_t p) {  // without branches: number it, then its consumers wait on the stack
+        if (o.placeVar[p] >= 0) return;
+        o.placeVar[p] = o.vars++;
+        for (auto t = consumers[p].rbegin(); t != consumers[p].rend(); ++t)
+            if (!visited[*t]) stack.push_back(*t);
+    };
+    for (uint32_t root : roots) {
+        if (!byBranches) place(root);
+        else stack.push_back(root);
+        while (!stack.empty()) {
+            uint32_t top = stack.back();
+            stack.pop_back();
+            if (!byBranches) {
+                if (visited[top]) continue;
+                visited[top] = true;
+                for (uint32_t p : net.preset[top]) o.placeVar[p] = o.placeVar[p] >= 0 ? o.placeVar[p] : o.vars++;
+                signalOf(top);
+                for (auto p = net.postset[top].rbegin(); p != net.postset[top].rend(); ++p) place(*p);
+                continue;
+            }
+            if (o.placeVar[top] >= 0) continue;
+            o.placeVar[top] = o.vars++;
+            for (auto t = consumers[top].rbegin(); t != consumers[top].rend(); ++t) {
+                if (visited[*t]) continue;
+                visited[*t] = true;
+                signalOf(*t);
+                for (auto q = net.postset[*t].rbegin(); q != net.postset[*t].rend(); ++q)
+                    if (o.placeVar[*q] < 0) stack.push_back(*q);
+            }
+        }
+    }
+    for (uint32_t t = 0; t < net.transitions.size(); t++) signalOf(t);  // transitions no arc leads to
+    return o;
+}
+
+// The sum over the transitions of the distance between the first and the last variable they touch.
+uint64_t span(const StgNet& net, const VariableOrder& o) {
+    uint64_t sum = 0;
+    for (uint32_t t = 0; t < net.transitions.size(); t++) {
+        int low = INT32_MAX, high = -1;
+        for (const auto* list : {&net.preset[t], &net.postset[t]})
+            for (uint32_t p : *list) {
+                low = std::min(low, o.placeVar[p]);
+                high = std::max(high, o.placeVar[p]);
+            }
+        if (high >= 0) sum += static_cast<uint64_t>(high - low);
+    }
+    return sum;
+}
+
 }  // namespace
 
 SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes)
@@ -81,40 +157,12 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     }
     for (uint32_t t = 0; t < net.transitions.size(); t++)
         if (!placed[t]) order.push_back(t);
-    // Places depth first along the arcs from the marked ones, so that a chain of places and transitions (one
-    // component of a fork) lies together; each signal after the places of its first transition.
-    placeVar.assign(net.places.size(), -1);
-    signalVar.assign(signals.names.size(), -1);
-    int vars = static_cast<int>(slots);
-    std::vector<std::vector<uint32_t>> consumers(net.places.size());
-    for (uint32_t t = 0; t < net.transitions.size(); t++)
-        for (uint32_t p : net.preset[t]) consumers[p].push_back(t);
-    std::vector<bool> visited(net.transitions.size(), false);
-    std::vector<uint32_t> roots = net.initialMarking, stack;
-    for (uint32_t p = 0; p < net.places.size(); p++) roots.push_back(p);
-    auto place = [&](uint32_t p) {
-        if (placeVar[p] >= 0) return;
-        placeVar[p] = vars++;
-        for (auto t = consumers[p].rbegin(); t != consumers[p].rend(); ++t)
-            if (!visited[*t]) stack.push_back(*t);
-    };
-    for (uint32_t root : roots) {
-        place(root);
-        while (!stack.empty()) {
-            uint32_t t = stack.back();
-            stack.pop_back();
-            if (visited[t]) continue;
-            visited[t] = true;
-            for (uint32_t p : net.preset[t]) placeVar[p] = placeVar[p] >= 0 ? placeVar[p] : vars++;
-            int x = signals.signalOf[t];
-            if (x >= 0 && signalVar[x] < 0) signalVar[x] = vars++;
-            for (auto p = net.postset[t].rbegin(); p != net.postset[t].rend(); ++p) place(*p);
-        }
-    }
-    for (uint32_t t = 0; t < net.transitions.size(); t++) {
-        int x = signals.signalOf[t];
-        if (x >= 0 && signalVar[x] < 0) signalVar[x] = vars++;  // transitions no arc leads to
-    }
+    // Of two depth-first orders of the variables, the one whose transitions span fewer variables.
+    VariableOrder byBranches = variableOrder(net, signals, slots, true), byJoins = variableOrder(net, signals, slots, false);
+    const VariableOrder& chosen = span(net, byBranches) <= span(net, byJoins) ? byBranches : byJoins;
+    placeVar = chosen.placeVar;
+    signalVar = chosen.signalVar;
+    const int vars = chosen.vars;
     // The engine grows its table up to the limit, which must lie above its first size.
     const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 20));
     bdd_init(initialNodes, std::max(initialNodes / 4, 1024));
