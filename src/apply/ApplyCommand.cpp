@@ -11,7 +11,7 @@ const char* const ApplyUsageText =
     "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g]\n"
     "\t            [--check [--max-states N] [--max-events N]] [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [-o FILE]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -30,6 +30,8 @@ const char* const ApplyUsageText =
     "--pairs K also checks every two of the first K rows that pass together and\n"
     "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
+    "Above --max-states the rows come from BDDs, one at a time, up to N nodes\n"
+    "(--max-nodes, default 20000000).\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
     "whose prefix would exceed N events is not checked, and its check fails.\n\n"
@@ -42,9 +44,10 @@ namespace {
 
 const unsigned long long MaxStatesLimit = 1000000000;
 const unsigned MaxPairRows = 100000;
+const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
-    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, Effects, Format, Pairs, Jobs, End
+    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -60,6 +63,7 @@ const Option Options[] = {
     {nullptr, "--check", nullptr, false, nullptr},
     {nullptr, "--max-events", "N", true, nullptr},
     {nullptr, "--max-states", "N", false, nullptr},
+    {nullptr, "--max-nodes", "N", false, nullptr},
     {nullptr, "--effects", nullptr, false, nullptr},
     {nullptr, "--format", "FORMAT", false, nullptr},
     {nullptr, "--pairs", "K", false, nullptr},
@@ -122,6 +126,12 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
                 return invalid("option --max-states needs a number of states from 1 to " +
                                std::to_string(MaxStatesLimit));
             o.maxStates = n;
+            break;
+        case MaxNodes:
+            if (!readWholeNumber(value, MaxNodesLimit, n))
+                return invalid("option --max-nodes needs a number of BDD nodes from 1 to " +
+                               std::to_string(MaxNodesLimit));
+            o.maxNodes = static_cast<uint32_t>(n);
             break;
         case Format:
             if (!value || (std::strcmp(value, "table") && std::strcmp(value, "csv") && std::strcmp(value, "json")))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apply/ReducedCheck.h"
+#include "apply/SymbolicEffects.h"
 
 // What vexil-apply's command line asks for.
 struct ApplyOptions {
@@ -26,6 +27,7 @@ struct ApplyOptions {
     unsigned jobs = 0;
     const char* sort = nullptr;
     uint64_t maxStates = DefaultMaxStates;
+    uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --effects above maxStates
 };
 
 // Usage: no argument at all (usage text on stdout, status 2). Help and

@@ -18,6 +18,7 @@
 #include "apply/NetText.h"
 #include "apply/ReductionPairs.h"
 #include "apply/SignalCodes.h"
+#include "apply/SymbolicEffects.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
 #include "unfold/GReader.h"
@@ -121,6 +122,39 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem) 
     return ok;
 }
 
+namespace {
+
+// The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there.
+bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
+                           const std::vector<AppliedReduction>& reductions, std::string& out) {
+    SymbolicRun run;
+    run.maxNodes = o.maxNodes;
+    run.threads = threadsForJobs(o.jobs);
+    std::vector<EffectsRow> rows;
+    std::string problem;
+    if (!symbolicEffects(text, net, reductions, run, rows, problem)) {
+        reportError("%s: %s", o.path, problem.c_str());
+        return false;
+    }
+    std::fprintf(stderr,
+                 "%s: the state graph has more than %llu states (--max-states): figures from BDDs, one row at a "
+                 "time; %u undecided (BDDs above %u nodes, --max-nodes)\n",
+                 o.path, static_cast<unsigned long long>(o.maxStates), run.undecided, o.maxNodes);
+    if (o.sort) sortRows(rows, o.sort);
+    PairTable pairs;
+    pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
+    const std::string above = "the state graph has more than " + std::to_string(o.maxStates) + " states";
+    for (uint32_t i = 0; i < pairs.among; i++)
+        for (uint32_t j = i + 1; j < pairs.among; j++)
+            if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
+    const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
+    std::string format = o.format;
+    out = format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+    return true;
+}
+
+}  // namespace
+
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
                    const std::vector<AppliedReduction>& reductions, std::string& out) {
     std::vector<uint32_t> order;
@@ -129,6 +163,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         return false;
     }
     OriginalStates states = exploreOriginal(net, o.maxStates);
+    if (states.exploration == Exploration::TooLarge) return symbolicEffectsOutput(o, text, net, reductions, out);
     if (states.exploration != Exploration::Complete) {
         reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
                                                               : "%s: the state graph has more than %llu states "

@@ -1,6 +1,7 @@
 #include "apply/Effects.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -47,6 +48,13 @@ NetEffects effects(const StateGraph& g, const std::vector<uint32_t>* codeState, 
 }
 
 }  // namespace
+
+std::string countText(double n) {
+    if (n < 9007199254740992.0) return std::to_string(static_cast<uint64_t>(n));
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3e", n);
+    return text;
+}
 
 NetEffects effectsOf(const NetStates& original, const StateCodes& codes, const Signals& signals) {
     return effects(original.graph, nullptr, codes, signals);

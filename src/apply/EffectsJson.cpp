@@ -7,15 +7,17 @@ std::string effectsJson(const std::vector<EffectsRow>& rows, const PairTable* pa
     json list = json::array();
     for (uint32_t i = 0; i < rows.size(); i++) {
         const EffectsRow& r = rows[i];
-        auto after = [&](uint64_t n) { return r.afterKnown ? json(n) : json(nullptr); };
+        // Whole numbers while they are exact.
+        auto count = [](double n) { return n < 9007199254740992.0 ? json(static_cast<uint64_t>(n)) : json(n); };
+        auto after = [&](double n) { return r.afterKnown ? count(n) : json(nullptr); };
         json row = {{"row", i + 1},
                     {"reduction", r.reduction},
-                    {"states", r.before.states},
+                    {"states", count(r.before.states)},
                     {"states_after", after(r.after.states)},
-                    {"conflict_codes", r.before.conflictCodes},
+                    {"conflict_codes", count(r.before.conflictCodes)},
                     {"conflict_codes_after", after(r.after.conflictCodes)},
                     {"concurrent_pairs", r.before.concurrentPairs},
-                    {"concurrent_pairs_removed", after(r.before.concurrentPairs - r.after.concurrentPairs)},
+                    {"concurrent_pairs_removed", after(double(r.before.concurrentPairs - r.after.concurrentPairs))},
                     {"check", r.check}};
         if (pairs && pairs->checked(rows, i)) {
             json other = json::array();

@@ -25,11 +25,11 @@ std::string notWith(const PairTable& pairs, uint32_t row) {
 }  // namespace
 
 bool sortedOrder(const std::vector<EffectsRow>& rows, const std::string& key, std::vector<uint32_t>& order) {
-    uint64_t (*figure)(const EffectsRow&);
-    if (key == "states") figure = [](const EffectsRow& r) { return uint64_t(r.after.states); };
-    else if (key == "conflicts") figure = [](const EffectsRow& r) { return uint64_t(r.after.conflictCodes); };
+    double (*figure)(const EffectsRow&);
+    if (key == "states") figure = [](const EffectsRow& r) { return r.after.states; };
+    else if (key == "conflicts") figure = [](const EffectsRow& r) { return r.after.conflictCodes; };
     else if (key == "concurrency")
-        figure = [](const EffectsRow& r) { return r.before.concurrentPairs - r.after.concurrentPairs; };
+        figure = [](const EffectsRow& r) { return double(r.before.concurrentPairs - r.after.concurrentPairs); };
     else return false;
     order.resize(rows.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
@@ -56,11 +56,11 @@ std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const Pa
     const std::string unknown = csv ? "" : "-";
     for (uint32_t i = 0; i < rows.size(); i++) {
         const EffectsRow& r = rows[i];
-        auto after = [&](uint64_t n) { return r.afterKnown ? std::to_string(n) : unknown; };
-        cells.push_back({r.reduction, std::to_string(r.before.states), after(r.after.states),
-                         std::to_string(r.before.conflictCodes), after(r.after.conflictCodes),
+        auto after = [&](double n) { return r.afterKnown ? countText(n) : unknown; };
+        cells.push_back({r.reduction, countText(r.before.states), after(r.after.states),
+                         countText(r.before.conflictCodes), after(r.after.conflictCodes),
                          std::to_string(r.before.concurrentPairs),
-                         after(r.before.concurrentPairs - r.after.concurrentPairs), r.check});
+                         after(double(r.before.concurrentPairs - r.after.concurrentPairs)), r.check});
         if (pairs) {
             cells.back().insert(cells.back().begin(), std::to_string(i + 1));
             cells.back().push_back(pairs->checked(rows, i) ? notWith(*pairs, i) : unknown);

@@ -214,6 +214,28 @@ TEST(ApplyCommand, EffectsOfEachReductionAsATable) {
     EXPECT_EQ(r.out, "");
 }
 
+// Above --max-states the figures come from BDDs: the same table, and a line
+// that says so; the node limit is named when the BDDs outgrow it.
+TEST(ApplyCommand, EffectsAboveTheStateLimitFromBdds) {
+    std::vector<std::string> args{Pipeline, "--effects", "i.ra+ --> O.la+", "O.la+ --> O.rr+", "--format", "csv"};
+    RunResult explicitRun = runProgram(Apply, args);
+    args.insert(args.end(), {"--max-states", "3"});
+    RunResult symbolic = runProgram(Apply, args);
+    EXPECT_EQ(symbolic.status, 0) << symbolic.err;
+    EXPECT_EQ(symbolic.out, explicitRun.out);
+    EXPECT_NE(symbolic.err.find("the state graph has more than 3 states (--max-states): figures from BDDs"),
+              std::string::npos) << symbolic.err;
+    args.insert(args.end(), {"--max-nodes", "40"});
+    RunResult small = runProgram(Apply, args);
+    EXPECT_EQ(small.status, 2);
+    EXPECT_EQ(small.out, "");
+    EXPECT_NE(small.err.find("the state graph needs more than 40 BDD nodes (--max-nodes)"), std::string::npos)
+        << small.err;
+    RunResult bad = runProgram(Apply, {Pipeline, "--effects", "i.ra+ --> O.la+", "--max-nodes", "0"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_NE(bad.err.find("option --max-nodes needs a number of BDD nodes from 1 to"), std::string::npos) << bad.err;
+}
+
 // After r+, x and y rise concurrently; each may wait for the other, but not both.
 const std::string ForkJoinText = ".inputs r\n.outputs x y\n.graph\nr+ x+ y+\nx+ r-\ny+ r-\nr- x- y-\nx- r+\ny- r+\n"
                                  ".marking {<x-,r+> <y-,r+>}\n.end\n";

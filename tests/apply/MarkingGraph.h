@@ -112,4 +112,52 @@ inline StgNet randomCyclicNet(const std::function<uint32_t(uint32_t)>& next) {
     return net;
 }
 
+// Two or three cycles, each holding one token and made of the rise and fall
+// of its own signals in turn (x+ x- y+ y- ...), some with a second instance
+// beside a transition (a choice between equal edges), and places from a
+// transition of one cycle to one of another. A signal is high exactly when
+// the token is on the place after its rise: the reference codes come from
+// the marking, not from the inference.
+struct CyclicStg {
+    StgNet net;
+    std::vector<std::pair<uint32_t, uint32_t>> highPlace;  // per signal: the place that makes it high
+    std::vector<bool> input;                                 // per signal
+};
+
+inline CyclicStg randomCyclicStg(const std::function<uint32_t(uint32_t)>& next) {
+    CyclicStg g;
+    StgNet& net = g.net;
+    uint32_t signal = 0;
+    for (uint32_t c = 0, cycles = 2 + next(2); c < cycles; c++) {
+        uint32_t first = static_cast<uint32_t>(net.places.size()), length = 2 * (1 + next(3));
+        for (uint32_t i = 0; i < length; i++) net.places.push_back("p" + std::to_string(first + i));
+        for (uint32_t i = 0; i < length; i++) {
+            uint32_t x = signal + i / 2;
+            if (i % 2 == 0) {
+                g.highPlace.push_back({first + i + 1, x});
+                g.input.push_back(next(3) == 0);
+            }
+            std::string label = std::string(g.input[x] ? "i." : "O.") + "s" + std::to_string(x) + (i % 2 ? "-" : "+");
+            for (uint32_t k = 0, copies = next(4) == 0 ? 2 : 1; k < copies; k++) {
+                net.transitions.push_back(label + (copies > 1 ? "/" + std::to_string(k + 1) : ""));
+                net.preset.push_back({first + i});
+                net.postset.push_back({first + (i + 1) % length});
+            }
+        }
+        signal += length / 2;
+        net.initialMarking.push_back(first + next(length));
+    }
+    for (uint32_t k = next(3); k > 0; k--) {
+        uint32_t from = next(static_cast<uint32_t>(net.transitions.size())),
+                 to = next(static_cast<uint32_t>(net.transitions.size()));
+        uint32_t p = static_cast<uint32_t>(net.places.size());
+        net.places.push_back("q" + std::to_string(p));
+        net.postset[from].push_back(p);
+        net.preset[to].push_back(p);
+        if (next(2)) net.initialMarking.push_back(p);
+    }
+    std::sort(net.initialMarking.begin(), net.initialMarking.end());
+    return g;
+}
+
 #endif

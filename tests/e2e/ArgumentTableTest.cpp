@@ -62,7 +62,7 @@ const std::string ApplyUsage =
     "\tvexil-apply net.g [REDUCTION ...] [--from FILE] [-o reduced.g]\n"
     "\t            [--check [--max-states N] [--max-events N]] [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [-o FILE]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -81,6 +81,8 @@ const std::string ApplyUsage =
     "--pairs K also checks every two of the first K rows that pass together and\n"
     "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
+    "Above --max-states the rows come from BDDs, one at a time, up to N nodes\n"
+    "(--max-nodes, default 20000000).\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
     "whose prefix would exceed N events is not checked, and its check fails.\n\n"
@@ -313,6 +315,8 @@ TEST(ArgumentTable, Apply) {
          2},
         {Apply, {G, R, "--max-states", "1000000001"}, "",
          error("option --max-states needs a number of states from 1 to 1000000000"), 2},
+        {Apply, {G, R, "--max-nodes", "0"}, "",
+         error("option --max-nodes needs a number of BDD nodes from 1 to 1000000000"), 2},
         {Apply, {G, R, "-j"}, "", error("option -j " + Jobs), 2},
         {Apply, {G, R, "-jx"}, "", error("option -jx " + Jobs), 2},
         {Apply, {G, R, "--jobs=70000"}, "", error("option --jobs=70000 " + Jobs), 2},

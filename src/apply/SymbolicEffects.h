@@ -1,0 +1,31 @@
+#ifndef VEXIL_APPLY_SYMBOLICEFFECTS_H
+#define VEXIL_APPLY_SYMBOLICEFFECTS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "apply/EffectsTable.h"
+#include "apply/ReductionText.h"
+#include "model/StgNet.h"
+
+// The default node limit of the BDD engine: about 20 bytes a node, and its caches.
+const uint32_t DefaultMaxNodes = 20000000;
+
+// The effects rows of nets whose state graph is above the explicit limit, from
+// BDDs: the same figures, and the check on them where the BDDs stay within
+// maxNodes (the safeness and the occurrences of the delayed transitions from
+// the unfolding, on `threads` threads). A row whose BDDs outgrow the limit has
+// no figures after, and its check is "undecided" as on the prefix; undecided
+// counts them. The rows themselves are evaluated one after the other: the BDD
+// engine is one per process. False with the reason in problem (the original
+// unsafe, inconsistent or above the node limit).
+struct SymbolicRun {
+    uint32_t maxNodes = DefaultMaxNodes;
+    unsigned threads = 1;
+    uint32_t undecided = 0;
+};
+bool symbolicEffects(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
+                     SymbolicRun& run, std::vector<EffectsRow>& rows, std::string& problem);
+
+#endif

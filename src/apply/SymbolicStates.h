@@ -1,0 +1,93 @@
+#ifndef VEXIL_APPLY_SYMBOLICSTATES_H
+#define VEXIL_APPLY_SYMBOLICSTATES_H
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <bdd.h>
+
+#include "apply/Effects.h"
+#include "apply/SignalCodes.h"
+#include "apply/StateGraph.h"
+#include "model/StgNet.h"
+
+// The reachable states of a net and of nets reduced from it, as BDDs: one
+// variable per place, one per signal (its value flipped by every firing of
+// it, so relative to the initial values), and a few variables for the places
+// a reduction adds, at the top of the order. A reduced state is a state of
+// the original and the tokens of the added places.
+//
+// BuDDy keeps one engine per process and is not thread-safe: at most one
+// SymbolicStates exists at a time, used from one thread. Every computation
+// stops when the engine would need more than maxNodes nodes; that result is
+// TooLarge and nothing of it is kept.
+class SymbolicStates {
+public:
+    SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes);
+    ~SymbolicStates();
+    SymbolicStates(const SymbolicStates&) = delete;
+    SymbolicStates& operator=(const SymbolicStates&) = delete;
+
+    // The reachable set of the original; Unsafe when a firing would put a
+    // second token into a place.
+    Exploration explore();
+    // After explore: false with the signal named when no initial value of it
+    // fits every transition.
+    bool consistent(std::string& signal) const;
+    // After explore: the original's figures.
+    NetEffects originalEffects();
+
+    // The reachable set of the original with places added (matched by name as
+    // exploreReduced does); Unsafe when an added place overflows.
+    Exploration exploreReduced(const StgNet& reduced);
+    // After exploreReduced: its figures.
+    NetEffects reducedEffects();
+    // After exploreReduced: whether it has a deadlock the original does not
+    // have, and whether one of delayed (transitions of the original) can be
+    // starved. False when the node limit was reached.
+    bool checkReduced(const std::vector<uint32_t>& delayed, bool& newDeadlock, bool& starved);
+
+    // Whether the node limit was reached since the last exploreReduced (or
+    // since the start): the results since then are void.
+    bool exhausted() const;
+
+private:
+    // A transition as an image: where it is enabled, what it sets.
+    struct Move {
+        bdd enabled;    // cube: its input places marked
+        bdd sets;       // cube: output places marked, other input places empty
+        bdd touched;    // the variables of its input and output places
+        bdd overflows;  // some output place that is not an input place is marked
+        std::vector<int> pre, post;  // variables of its input and output places, ascending
+        int flips = -1; // the variable of its signal, -1 for a dummy
+    };
+    struct Moves {
+        std::vector<Move> moves;
+        bdd initial;
+    };
+
+    const StgNet& net;
+    const Signals& signals;
+    uint32_t limit;
+    uint32_t slots = 2;                // variables for added places
+    std::vector<uint32_t> order;       // transitions in the order images are chained
+    std::vector<int> placeVar;         // per place of the original
+    std::vector<int> signalVar;        // per signal, -1 when it has no transition
+    bdd markingVars, codeVars;         // variable sets
+    Moves original, reduced;
+    bdd reach, reducedReach;
+    NetEffects originalFigures;
+    std::vector<std::pair<uint32_t, uint32_t>> concurrent;  // of the original, a < b
+    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: states from which it can fire
+
+    Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;
+    bdd image(const bdd& states, const Move& m) const;
+    bdd preImage(const bdd& states, const Move& m, const bdd& care) const;
+    Exploration fixpoint(const Moves& moves, bdd& result) const;
+    bool canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const;
+    NetEffects effects(const Moves& moves, const bdd& states, const std::vector<std::pair<uint32_t, uint32_t>>* among);
+};
+
+#endif
