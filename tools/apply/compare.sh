@@ -11,7 +11,8 @@
 # on them, and --effects with --pairs in the three formats; on the net of each
 # corpus controller that the old build writes, with the first 20 reductions of
 # its expected list: applied, --check of the first 3 and --effects, both with
-# at most 20000 states.
+# at most 20000 states. A run that the old build ends at that limit, where a
+# newer build computes on BDDs, is skipped and counted.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 old=$(cd "${1:?old build directory}" && pwd)
@@ -19,7 +20,7 @@ new=$(cd "${2:?new build directory}" && pwd)
 corpus=${CORPUS:-$root/../shared/corpus}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-runs=0 differ=0
+runs=0 differ=0 skipped=0
 
 compare() {  # LABEL ARGS...: one run of each build
   local label=$1 b
@@ -29,6 +30,11 @@ compare() {  # LABEL ARGS...: one run of each build
     [ $b = new ] && dir=$new
     (cd "$work" && "$dir/vexil-apply" "$@" > "$work/$b.out" 2> "$work/$b.err" < /dev/null)
     echo $? > "$work/$b.status"
+    # An old build without BDDs stops at the explicit limit where a new one goes on: nothing to compare.
+    if [ $b = old ] && grep -q 'states (--max-states)$' "$work/old.err"; then
+      skipped=$((skipped + 1))
+      return
+    fi
   done
   runs=$((runs + 1))
   if ! cmp -s "$work/old.out" "$work/new.out" || ! cmp -s "$work/old.err" "$work/new.err" ||
@@ -62,5 +68,5 @@ for m in "$corpus"/*.mci; do
   compare "corpus $name check" "$work/$name.g" --from "$work/$name.three" --check --max-states 20000 -o /dev/null
   compare "corpus $name effects" "$work/$name.g" --effects --from "$work/$name.list" --max-states 20000 --format csv
 done
-echo "$runs runs, $differ differ"
+echo "$runs runs, $differ differ, $skipped skipped (above the old build's explicit limit)"
 [ $differ -eq 0 ]
