@@ -141,6 +141,16 @@ public:
         }
     }
     SubsetRecord* at(uint32_t slot) const { return slots[slot].record; }
+    // Starts fetching the slot where a probe for this hash begins.
+    void prefetch(uint64_t hash) const { __builtin_prefetch(&slots[static_cast<uint32_t>(hash) & mask]); }
+    // Then the record found there, whose bit set a probe compares.
+    void prefetchRecord(uint64_t hash) const {
+        const SubsetRecord* r = slots[static_cast<uint32_t>(hash) & mask].record;
+        if (r) {
+            __builtin_prefetch(r);
+            __builtin_prefetch(r->bits());
+        }
+    }
     // Fills an empty slot found by probe; room() must have been called before the probe.
     void fill(uint32_t slot, SubsetRecord* r) {
         slots[slot] = Slot{r->hash, r};
@@ -198,7 +208,8 @@ void SubsetIndex::resize(uint32_t size) {
 
 // The pair table's block, mapped apart from the heap: blocks of this size freed
 // after each build would otherwise stay in the heap and spread it. Fresh pages
-// read as zero.
+// read as zero. Huge pages, where the system grants them, spare the table's
+// column writes a page walk each and the build most of its page faults.
 class PairBlock {
 public:
     PairBlock() = default;
@@ -211,6 +222,9 @@ public:
         bytes = sizeof(uint32_t) * entries;
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
+#ifdef MADV_HUGEPAGE
+        madvise(block, bytes, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+#endif
         data = static_cast<uint32_t*>(block);
         return data;
     }
@@ -292,6 +306,7 @@ private:
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
     uint32_t countPair();
+    uint32_t countPair(const uint64_t* bits, uint64_t hash);
     void addPair(SubsetRecord* r);
     void releasePair(SubsetRecord* r);
     void losePair(uint32_t id);
@@ -365,18 +380,20 @@ void XorTreeBuilder::addPair(SubsetRecord* r) {
 
 // One more pair of W meets exactly in the non-empty scratch; returns the id of
 // its record.
-uint32_t XorTreeBuilder::countPair() {
-    uint64_t hash = hashWords(scratch.data, words);
+uint32_t XorTreeBuilder::countPair() { return countPair(scratch.data, hashWords(scratch.data, words)); }
+
+// The same for a non-empty intersection elsewhere, with its hash.
+uint32_t XorTreeBuilder::countPair(const uint64_t* bits, uint64_t hash) {
     index.room();
-    uint32_t slot = index.probe(scratch.data, hash);
+    uint32_t slot = index.probe(bits, hash);
     if (SubsetRecord* found = index.at(slot)) {
         addPair(found);
         return found->id;
     }
     SubsetRecord* r = newRecord();
-    std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
+    std::memcpy(r->bits(), bits, sizeof(uint64_t) * words);
     r->hash = hash;
-    r->size = countBits(scratch.data, words);
+    r->size = countBits(bits, words);
     sizeOf[r->id] = r->size;
     pushFront(sizeBuckets[r->size], r);
     index.fill(slot, r);
@@ -413,16 +430,36 @@ void XorTreeBuilder::losePair(uint32_t id) {
 }
 
 // Every pair of input sets in order, by bit sets.
+// The pairs of a row are taken in blocks: the block's intersections and hashes
+// first, with their index slots fetched ahead, then counted in order.
 void XorTreeBuilder::scanDense() {
+    const uint32_t Block = 32;
     uint32_t n = working.count;
+    GrowableArray<uint64_t> meet(Block * words);
+    for (uint32_t k = 0; k < Block * words; k++) meet.append(0);
+    uint64_t hashes[Block];
+    bool met[Block];
     for (uint32_t i = 0; i < n; i++) {
         const uint64_t* x = slotBits(i);
-        for (uint32_t j = i + 1; j < n; j++) {
-            const uint64_t* y = slotBits(j);
-            uint64_t any = 0;
-            for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
-            uint32_t id = any ? countPair() : 0;
-            if (pairs) pairRow(i)[j] = id;
+        uint32_t* row = pairs ? pairRow(i) : nullptr;
+        for (uint32_t j0 = i + 1; j0 < n; j0 += Block) {
+            uint32_t end = n - j0 < Block ? n : j0 + Block;
+            for (uint32_t j = j0; j < end; j++) {
+                const uint64_t* y = slotBits(j);
+                uint64_t* z = meet.data + (j - j0) * words;
+                uint64_t any = 0;
+                for (uint32_t w = 0; w < words; w++) any |= z[w] = x[w] & y[w];
+                met[j - j0] = any != 0;
+                if (!any) continue;
+                hashes[j - j0] = hashWords(z, words);
+                index.prefetch(hashes[j - j0]);
+            }
+            for (uint32_t j = j0; j < end; j++)
+                if (met[j - j0]) index.prefetchRecord(hashes[j - j0]);
+            for (uint32_t j = j0; j < end; j++) {
+                uint32_t id = met[j - j0] ? countPair(meet.data + (j - j0) * words, hashes[j - j0]) : 0;
+                if (row) row[j] = id;
+            }
         }
     }
     mirrorPairs();
