@@ -273,7 +273,7 @@ private:
     // record there meets s, when a released pair showed it; Unseen when it met no
     // leaving record (so it does not meet s), Unknown when it must be looked up.
     GrowableArray<uint32_t> meets;
-    GrowableArray<uint32_t> deferred;  // without the table: pairs that met inside s, by position
+    GrowableArray<uint32_t> deferred;  // pairs that met inside s, by position, not yet lost
     static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
 
     // The sparse path, for families where few pairs meet: W's records by age
@@ -656,8 +656,14 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
             if (row) {
                 id = row[workingSlots[k]];
                 if (!id) continue;
-                if (meets[k] == Unseen || meets[k] == Unknown)
-                    meets[k] = disjoint(outside.data, slotBits(workingSlots[k]), words) ? id : Unknown;
+                if (id != q->id && disjoint(outside.data, slotBits(workingSlots[k]), words)) {
+                    // The pair meets where s meets the other record, smaller
+                    // than s: counted against that record, subtracted once.
+                    meets[k] = id;
+                    deferred[k]++;
+                    continue;
+                }
+                if (meets[k] == Unseen) meets[k] = Unknown;
             } else {
                 // Without the table a pair that meets inside s, where s meets the
                 // other record, is counted against that record and looked up once.
@@ -681,16 +687,17 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         freeSlots.append(r->slot);
         deleteRecord(r);
     }
-    if (!pairs) {
-        for (uint32_t k = 0; k < count; k++) {
-            if (!deferred[k]) continue;
+    for (uint32_t k = 0; k < count; k++) {
+        if (!deferred[k]) continue;
+        uint32_t id = meets[k];
+        if (!pairs) {
             intersectIntoScratch(s, working[k]);
-            uint32_t id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
-            if (lost[id] == 0) touched.append(id);
-            lost[id] += deferred[k];
-            meets[k] = id;
-            deferred[k] = 0;
+            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
         }
+        if (lost[id] == 0) touched.append(id);
+        lost[id] += deferred[k];
+        meets[k] = id;
+        deferred[k] = 0;
     }
     subtractLost();
     uint32_t kept = 0;
