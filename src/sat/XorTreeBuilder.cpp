@@ -329,6 +329,10 @@ private:
     void chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id);
     void hangUnder(SubsetRecord* r, SubsetRecord* s);
     void subtractLost();
+#ifndef NDEBUG
+    uint64_t countedPairs() const;
+    uint64_t pairsMeeting() const;
+#endif
     void replaceBy(SubsetRecord* s, const SubsetRecord* q);
     void replaceSparse(SubsetRecord* s);
     XorTreeNode* finish();
@@ -546,6 +550,25 @@ bool XorTreeBuilder::sparseIsCheaper() const {
     uint64_t n = sets.count;
     return visits < n * n * words;
 }
+
+#ifndef NDEBUG
+// For the checks after the scan: the pairs that the records of I count, and the
+// pairs of input sets that meet, by bit sets.
+// Right after the scan the input sets hold ids 1 to n, the records of I the rest.
+uint64_t XorTreeBuilder::countedPairs() const {
+    uint64_t n = 0;
+    for (uint32_t id = sets.count + 1; id < tally.count; id++) n += tally[id].pairs;
+    return n;
+}
+
+uint64_t XorTreeBuilder::pairsMeeting() const {
+    uint64_t n = 0;
+    for (uint32_t i = 0; i < sets.count; i++)
+        for (uint32_t j = i + 1; j < sets.count; j++)
+            if (!disjoint(records[i + 1]->bits(), records[j + 1]->bits(), words)) n++;
+    return n;
+}
+#endif
 
 // Moves the largest waiting subsets into the multiplicity buckets; false when none is left.
 bool XorTreeBuilder::refill() {
@@ -784,7 +807,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         }
         scanDense();
     }
-
+    assert(countedPairs() == pairsMeeting());
     workingSize = largest;
     uint32_t c = 0;
     while (inWorking > 1) {
@@ -799,12 +822,21 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
         s->size = q->size;
         s->node = new XorTreeNode();
+        // The pairs that meet exactly in q are those of the m records that contain
+        // it, since no pair meets in more than the working size: m(m-1)/2 of them,
+        // all released as the m records leave.
+        uint64_t meetInQ = tally[q->id].pairs;
+        uint32_t before = inWorking;
         if (sparse) {
             replaceSparse(s);
         } else {
             replaceBy(s, q);
             inWorking = working.count;
         }
+        uint64_t m = before + 1 - inWorking;
+        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && tally[q->id].pairs == 0);
+        (void)meetInQ;
+        (void)m;
         for (SubsetRecord* r : outOfUse)
             if (tally[r->id].pairs == 0) {
                 index.erase(r);
