@@ -219,6 +219,8 @@ void SubsetIndex::resize(uint32_t size) {
 // column writes a page walk each and the build most of its page faults.
 class PairBlock {
 public:
+    static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
+
     PairBlock() = default;
     PairBlock(const PairBlock&) = delete;
     PairBlock& operator=(const PairBlock&) = delete;
@@ -230,7 +232,8 @@ public:
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
 #ifdef MADV_HUGEPAGE
-        madvise(block, bytes, MADV_HUGEPAGE);  // advice only: a refusal changes nothing
+        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
+        if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
 #endif
         data = static_cast<uint32_t*>(block);
         return data;

@@ -10,7 +10,7 @@
 // Holds a few families, at most MemoElements elements in all, the oldest
 // leaving first.
 
-const uint32_t MemoElements = 1u << 20;
+const uint32_t MemoElements = 1u << 18;
 
 // True, with out set, when a family equal to sets (the same sets in the same
 // order) is held.
