@@ -148,16 +148,6 @@ public:
         }
     }
     SubsetRecord* at(uint32_t slot) const { return slots[slot].record; }
-    // Starts fetching the slot where a probe for this hash begins.
-    void prefetch(uint64_t hash) const { __builtin_prefetch(&slots[static_cast<uint32_t>(hash) & mask]); }
-    // Then the record found there, whose bit set a probe compares.
-    void prefetchRecord(uint64_t hash) const {
-        const SubsetRecord* r = slots[static_cast<uint32_t>(hash) & mask].record;
-        if (r) {
-            __builtin_prefetch(r);
-            __builtin_prefetch(r->bits());
-        }
-    }
     // Fills an empty slot found by probe; room() must have been called before the probe.
     void fill(uint32_t slot, SubsetRecord* r) {
         slots[slot] = Slot{r->hash, r};
@@ -321,7 +311,6 @@ private:
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
     uint32_t countPair();
-    uint32_t countPair(const uint64_t* bits, uint64_t hash);
     void addPair(uint32_t id);
     void releasePair(SubsetRecord* r);
     void losePair(uint32_t id);
@@ -398,20 +387,18 @@ void XorTreeBuilder::addPair(uint32_t id) {
 
 // One more pair of W meets exactly in the non-empty scratch; returns the id of
 // its record.
-uint32_t XorTreeBuilder::countPair() { return countPair(scratch.data, hashWords(scratch.data, words)); }
-
-// The same for a non-empty intersection elsewhere, with its hash.
-uint32_t XorTreeBuilder::countPair(const uint64_t* bits, uint64_t hash) {
+uint32_t XorTreeBuilder::countPair() {
+    uint64_t hash = hashWords(scratch.data, words);
     index.room();
-    uint32_t slot = index.probe(bits, hash);
+    uint32_t slot = index.probe(scratch.data, hash);
     if (SubsetRecord* found = index.at(slot)) {
         addPair(found->id);
         return found->id;
     }
     SubsetRecord* r = newRecord();
-    std::memcpy(r->bits(), bits, sizeof(uint64_t) * words);
+    std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
     r->hash = hash;
-    r->size = countBits(bits, words);
+    r->size = countBits(scratch.data, words);
     tally[r->id].size = r->size;
     pushFront(sizeBuckets[r->size], r);
     index.fill(slot, r);
@@ -449,36 +436,18 @@ void XorTreeBuilder::losePair(uint32_t id) {
 }
 
 // Every pair of input sets in order, by bit sets.
-// The pairs of a row are taken in blocks: the block's intersections and hashes
-// first, with their index slots fetched ahead, then counted in order.
+// Every pair of input sets in order, by bit sets.
 void XorTreeBuilder::scanDense() {
-    const uint32_t Block = 32;
     uint32_t n = working.count;
-    GrowableArray<uint64_t> meet(Block * words);
-    for (uint32_t k = 0; k < Block * words; k++) meet.append(0);
-    uint64_t hashes[Block];
-    bool met[Block];
     for (uint32_t i = 0; i < n; i++) {
         const uint64_t* x = slotBits(i);
         uint32_t* row = pairs ? pairRow(i) : nullptr;
-        for (uint32_t j0 = i + 1; j0 < n; j0 += Block) {
-            uint32_t end = n - j0 < Block ? n : j0 + Block;
-            for (uint32_t j = j0; j < end; j++) {
-                const uint64_t* y = slotBits(j);
-                uint64_t* z = meet.data + (j - j0) * words;
-                uint64_t any = 0;
-                for (uint32_t w = 0; w < words; w++) any |= z[w] = x[w] & y[w];
-                met[j - j0] = any != 0;
-                if (!any) continue;
-                hashes[j - j0] = hashWords(z, words);
-                index.prefetch(hashes[j - j0]);
-            }
-            for (uint32_t j = j0; j < end; j++)
-                if (met[j - j0]) index.prefetchRecord(hashes[j - j0]);
-            for (uint32_t j = j0; j < end; j++) {
-                uint32_t id = met[j - j0] ? countPair(meet.data + (j - j0) * words, hashes[j - j0]) : 0;
-                if (row) row[j] = id;
-            }
+        for (uint32_t j = i + 1; j < n; j++) {
+            const uint64_t* y = slotBits(j);
+            uint64_t any = 0;
+            for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
+            uint32_t id = any ? countPair() : 0;
+            if (row) row[j] = id;
         }
     }
     mirrorPairs();
