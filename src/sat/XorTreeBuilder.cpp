@@ -205,8 +205,8 @@ void SubsetIndex::resize(uint32_t size) {
 
 // The pair table's block, mapped apart from the heap: blocks of this size freed
 // after each build would otherwise stay in the heap and spread it. Fresh pages
-// read as zero. Huge pages, where the system grants them, spare the table's
-// column writes a page walk each and the build most of its page faults.
+// read as zero. Huge pages, where the system grants them, spare a large table
+// most of its page faults and page walks.
 class PairBlock {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
@@ -436,7 +436,6 @@ void XorTreeBuilder::losePair(uint32_t id) {
 }
 
 // Every pair of input sets in order, by bit sets.
-// Every pair of input sets in order, by bit sets.
 void XorTreeBuilder::scanDense() {
     uint32_t n = working.count;
     for (uint32_t i = 0; i < n; i++) {
@@ -524,9 +523,9 @@ bool XorTreeBuilder::sparseIsCheaper() const {
 }
 
 #ifndef NDEBUG
-// For the checks after the scan: the pairs that the records of I count, and the
-// pairs of input sets that meet, by bit sets.
-// Right after the scan the input sets hold ids 1 to n, the records of I the rest.
+// For the check after the scan: the pairs that the records of I count (the input
+// sets hold ids 1 to n, the records of I the rest), and the pairs of input sets
+// that meet, by bit sets.
 uint64_t XorTreeBuilder::countedPairs() const {
     uint64_t n = 0;
     for (uint32_t id = sets.count + 1; id < tally.count; id++) n += tally[id].pairs;
