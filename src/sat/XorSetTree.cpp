@@ -1,5 +1,7 @@
 #include "sat/XorSetTree.h"
 
+#include "sat/XorWeightMemo.h"
+
 size_t LiteralListHash::operator()(const LiteralList* list) const {
     uint64_t h = 1469598103934665603ull;
     for (const Literal& a : *list) {
@@ -63,9 +65,9 @@ XorTreeWeights measureXorTree(const XorTreeNode& root) {
     return w;
 }
 
-XorTreeNode* XorSetTree::takeTree(GrowableArray<Literal>& out) {
+void XorSetTree::takeSets(GrowableArray<ElementList*>& sets, GrowableArray<Literal>& out) {
     out.clear();
-    GrowableArray<ElementList*> sets(entries.count);
+    sets.reserve(entries.count);
     for (const Entry& e : entries) {
         out.append(e.variable);
         ElementList* set = new ElementList(e.set->count);
@@ -74,14 +76,14 @@ XorTreeNode* XorSetTree::takeTree(GrowableArray<Literal>& out) {
     }
     clearRegistry();
     if (xorTreeInputObserver) xorTreeInputObserver(sets);
-    XorTreeNode* root = buildXorTree(sets);
-    sets.clearOwned();
-    return root;
 }
 
 XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
+    GrowableArray<ElementList*> sets;
     GrowableArray<Literal> out;
-    XorTreeNode* root = takeTree(out);
+    takeSets(sets, out);
+    XorTreeNode* root = buildXorTree(sets);
+    sets.clearOwned();
     XorTreeWeights weights = measureXorTree(*root);
     emitNode(*root, LiteralFalse, out, g);
     delete root;
@@ -89,10 +91,17 @@ XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
 }
 
 XorTreeWeights XorSetTree::measureOnly() {
+    GrowableArray<ElementList*> sets;
     GrowableArray<Literal> out;
-    XorTreeNode* root = takeTree(out);
-    XorTreeWeights weights = measureXorTree(*root);
-    delete root;
+    takeSets(sets, out);
+    XorTreeWeights weights;
+    if (!findXorWeights(sets, weights)) {
+        XorTreeNode* root = buildXorTree(sets);
+        weights = measureXorTree(*root);
+        delete root;
+        rememberXorWeights(sets, weights);
+    }
+    sets.clearOwned();
     return weights;
 }
 

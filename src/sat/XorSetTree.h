@@ -66,7 +66,8 @@ public:
     // Returns the tree's figures, for the search's statistics line.
     XorTreeWeights emitClauses(ClauseGroup g);
     // The figures emitClauses would return, for a formula that is not built:
-    // builds and measures the tree, adds no clause, empties the registry.
+    // measures the tree (built unless its sets were measured lately), adds no
+    // clause, empties the registry.
     XorTreeWeights measureOnly();
 
     uint32_t numRegisteredSets() const { return entries.count; }
@@ -83,9 +84,9 @@ private:
     CnfInstance* instance;  // not owned
 
     void clearRegistry();
-    // The tree over the registered sets, owned by the caller; out receives each
-    // set's variable by set id. Empties the registry.
-    XorTreeNode* takeTree(GrowableArray<Literal>& out);
+    // The registered sets as the tree's input, owned by the caller; out receives
+    // each set's variable by set id. Empties the registry.
+    void takeSets(GrowableArray<ElementList*>& sets, GrowableArray<Literal>& out);
     void emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,
                   ClauseGroup g);
 };

@@ -33,10 +33,9 @@ struct Bucket {
 struct SubsetRecord {
     uint64_t hash;  // of the bit set; kept for records of I only
     uint32_t size;  // number of elements
-    uint32_t pairCount;  // for records of I; 0 while out of use
-    uint32_t id;         // position in the builder's record list, never 0
-    uint32_t slot;       // for records of W: its row in the pair table
-    uint32_t age;        // for records of W: its rank in W's order, on the sparse path
+    uint32_t id;    // position in the builder's record list and tallies, never 0
+    uint32_t slot;  // for records of W: its row in the pair table
+    uint32_t age;   // for records of W: its rank in W's order, on the sparse path
     XorTreeNode* node;
     Bucket* bucket;  // the bucket that holds it, if any
     SubsetRecord* prev;
@@ -46,6 +45,14 @@ struct SubsetRecord {
     const uint64_t* bits() const { return reinterpret_cast<const uint64_t*>(this + 1); }
 };
 static_assert(sizeof(SubsetRecord) % alignof(uint64_t) == 0, "bit set follows the record aligned");
+
+// What the pairs of W need of the record of I where they meet, by record id and
+// packed, so that counting and releasing pairs seldom reads a record.
+struct Tally {
+    uint32_t size;   // of the record
+    uint32_t pairs;  // pairs of W that meet exactly there; 0 while out of use
+    uint32_t lost;   // pairs lost in this replacement, not yet subtracted; 0 between replacements
+};
 
 void pushFront(Bucket& b, SubsetRecord* r) {
     r->bucket = &b;
@@ -198,9 +205,12 @@ void SubsetIndex::resize(uint32_t size) {
 
 // The pair table's block, mapped apart from the heap: blocks of this size freed
 // after each build would otherwise stay in the heap and spread it. Fresh pages
-// read as zero.
+// read as zero. Huge pages, where the system grants them, spare a large table
+// most of its page faults and page walks.
 class PairBlock {
 public:
+    static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
+
     PairBlock() = default;
     PairBlock(const PairBlock&) = delete;
     PairBlock& operator=(const PairBlock&) = delete;
@@ -211,6 +221,10 @@ public:
         bytes = sizeof(uint32_t) * entries;
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
+#ifdef MADV_HUGEPAGE
+        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
+        if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
         data = static_cast<uint32_t*>(block);
         return data;
     }
@@ -239,27 +253,29 @@ private:
     GrowableArray<SubsetRecord*> spare;    // deleted records for reuse
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
-    // The pair table, n by n over slots: the id of the record where the two
-    // records of W meet, 0 for none. Null when n is too large for it; pairs are
-    // then looked up by content.
+    // The pair table, n by n over slots: the id of the record where two records
+    // of W meet, 0 for none, in the row of the one that joined W later (its
+    // row is written when it joins, so no column is ever written), or in
+    // either row when both are input sets (the scan fills both). Null when n is
+    // too large for it; pairs are then looked up by content.
     uint32_t* pairs = nullptr;
     PairBlock pairBlock;
     uint32_t slots = 0;                    // n
-    GrowableArray<uint32_t> workingSlots;  // the slot of each record of W, in W's order
+    // The slot of each record of W, in W's order, which is the order they
+    // joined W: the input sets still in W come first, inputsLeft of them.
+    GrowableArray<uint32_t> workingSlots;
+    uint32_t inputsLeft = 0;
     GrowableArray<uint32_t> freeSlots;
     GrowableArray<uint64_t> bitsBySlot;    // a copy of each slot's bit set, packed
     GrowableArray<uint64_t> outside;       // elements of a leaving record outside s
-    // By record id: its size (for records of I), and during a replacement the
-    // pairs it lost that are not yet subtracted; touched lists those ids.
-    GrowableArray<uint32_t> sizeOf;
-    GrowableArray<uint32_t> lost;
-    GrowableArray<uint32_t> touched;
+    GrowableArray<Tally> tally;       // by record id; meaningful for records of I
+    GrowableArray<uint32_t> touched;  // ids with lost pairs in this replacement
     GrowableArray<SubsetRecord*> outOfUse;  // records of I whose count fell to 0 in this replacement
     // By position of W during a replacement: the id of the record where the
     // record there meets s, when a released pair showed it; Unseen when it met no
     // leaving record (so it does not meet s), Unknown when it must be looked up.
     GrowableArray<uint32_t> meets;
-    GrowableArray<uint32_t> deferred;  // without the table: pairs that met inside s, by position
+    GrowableArray<uint32_t> deferred;  // pairs that met inside s, by position, not yet lost
     static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
 
     // The sparse path, for families where few pairs meet: W's records by age
@@ -287,12 +303,15 @@ private:
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
     uint32_t* pairRow(uint32_t slot) { return pairs + static_cast<uint64_t>(slot) * slots; }
-    void setPair(uint32_t a, uint32_t b, uint32_t id) { pairRow(a)[b] = pairRow(b)[a] = id; }
+    uint32_t pairOf(uint32_t earlier, uint32_t later) {
+        if (later < inputsLeft) return pairRow(workingSlots[earlier])[workingSlots[later]];
+        return pairRow(workingSlots[later])[workingSlots[earlier]];
+    }
     void mirrorPairs();
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
     uint32_t countPair();
-    void addPair(SubsetRecord* r);
+    void addPair(uint32_t id);
     void releasePair(SubsetRecord* r);
     void losePair(uint32_t id);
     void scanDense();
@@ -302,6 +321,10 @@ private:
     void chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id);
     void hangUnder(SubsetRecord* r, SubsetRecord* s);
     void subtractLost();
+#ifndef NDEBUG
+    uint64_t countedPairs() const;
+    uint64_t pairsMeeting() const;
+#endif
     void replaceBy(SubsetRecord* s, const SubsetRecord* q);
     void replaceSparse(SubsetRecord* s);
     XorTreeNode* finish();
@@ -317,8 +340,7 @@ XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uin
         outside.append(0);
     }
     records.append(nullptr);
-    sizeOf.append(0);
-    lost.append(0);
+    tally.append(Tally{0, 0, 0});
 }
 
 XorTreeBuilder::~XorTreeBuilder() {
@@ -340,10 +362,10 @@ SubsetRecord* XorTreeBuilder::newRecord() {
         r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
         id = records.count;
         records.append(r);
-        sizeOf.append(0);
-        lost.append(0);
+        tally.append(Tally{0, 0, 0});
     }
-    new (r) SubsetRecord{0, 0, 1, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
+    new (r) SubsetRecord{0, 0, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
+    tally[id].pairs = 1;
     std::memset(r->bits(), 0, sizeof(uint64_t) * words);
     return r;
 }
@@ -356,11 +378,11 @@ bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRec
     return any != 0;
 }
 
-// One more pair meets exactly in r, a record of I that waits in a size bucket
+// One more pair meets exactly in record id, a record of I that waits in a size bucket
 // (new pairs are smaller than the working size); one out of use is revived as
 // if new.
-void XorTreeBuilder::addPair(SubsetRecord* r) {
-    if (r->pairCount++ == 0) pushFront(sizeBuckets[r->size], r);
+void XorTreeBuilder::addPair(uint32_t id) {
+    if (tally[id].pairs++ == 0) pushFront(sizeBuckets[tally[id].size], records[id]);
 }
 
 // One more pair of W meets exactly in the non-empty scratch; returns the id of
@@ -370,14 +392,14 @@ uint32_t XorTreeBuilder::countPair() {
     index.room();
     uint32_t slot = index.probe(scratch.data, hash);
     if (SubsetRecord* found = index.at(slot)) {
-        addPair(found);
+        addPair(found->id);
         return found->id;
     }
     SubsetRecord* r = newRecord();
     std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
     r->hash = hash;
     r->size = countBits(scratch.data, words);
-    sizeOf[r->id] = r->size;
+    tally[r->id].size = r->size;
     pushFront(sizeBuckets[r->size], r);
     index.fill(slot, r);
     return r->id;
@@ -388,28 +410,29 @@ uint32_t XorTreeBuilder::countPair() {
 // number; one that loses its last pair leaves its bucket and stays in I until
 // the replacement ends.
 void XorTreeBuilder::releasePair(SubsetRecord* r) {
-    assert(r && r->pairCount > 0);  // every pair of W is counted
-    if (r->pairCount == 1) {
+    uint32_t& pairs = tally[r->id].pairs;
+    assert(pairs > 0);  // every pair of W is counted
+    if (pairs == 1) {
         unlink(r);
-        r->pairCount = 0;
+        pairs = 0;
         outOfUse.append(r);
         return;
     }
     if (r->size == workingSize) {
-        uint32_t m = multiplicityOf(r->pairCount);
-        if (static_cast<uint64_t>(m) * (m - 1) == 2ull * r->pairCount) {
+        uint32_t m = multiplicityOf(pairs);
+        if (static_cast<uint64_t>(m) * (m - 1) == 2ull * pairs) {
             unlink(r);
             pushFront(multiplicity[m - 1], r);
         }
     }
-    r->pairCount--;
+    pairs--;
 }
 
 // A pair whose record is smaller than the working size: its place does not
 // depend on its count, so the pairs it loses in one replacement are subtracted
 // together, at the end of the releases.
 void XorTreeBuilder::losePair(uint32_t id) {
-    if (lost[id]++ == 0) touched.append(id);
+    if (tally[id].lost++ == 0) touched.append(id);
 }
 
 // Every pair of input sets in order, by bit sets.
@@ -417,12 +440,13 @@ void XorTreeBuilder::scanDense() {
     uint32_t n = working.count;
     for (uint32_t i = 0; i < n; i++) {
         const uint64_t* x = slotBits(i);
+        uint32_t* row = pairs ? pairRow(i) : nullptr;
         for (uint32_t j = i + 1; j < n; j++) {
             const uint64_t* y = slotBits(j);
             uint64_t any = 0;
             for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
             uint32_t id = any ? countPair() : 0;
-            if (pairs) pairRow(i)[j] = id;
+            if (row) row[j] = id;
         }
     }
     mirrorPairs();
@@ -498,6 +522,25 @@ bool XorTreeBuilder::sparseIsCheaper() const {
     return visits < n * n * words;
 }
 
+#ifndef NDEBUG
+// For the check after the scan: the pairs that the records of I count (the input
+// sets hold ids 1 to n, the records of I the rest), and the pairs of input sets
+// that meet, by bit sets.
+uint64_t XorTreeBuilder::countedPairs() const {
+    uint64_t n = 0;
+    for (uint32_t id = sets.count + 1; id < tally.count; id++) n += tally[id].pairs;
+    return n;
+}
+
+uint64_t XorTreeBuilder::pairsMeeting() const {
+    uint64_t n = 0;
+    for (uint32_t i = 0; i < sets.count; i++)
+        for (uint32_t j = i + 1; j < sets.count; j++)
+            if (!disjoint(records[i + 1]->bits(), records[j + 1]->bits(), words)) n++;
+    return n;
+}
+#endif
+
 // Moves the largest waiting subsets into the multiplicity buckets; false when none is left.
 bool XorTreeBuilder::refill() {
     while (workingSize > 0 && !sizeBuckets[workingSize].first) workingSize--;
@@ -505,7 +548,7 @@ bool XorTreeBuilder::refill() {
     uint32_t top = multiplicity.count - 1;
     for (SubsetRecord* r = sizeBuckets[workingSize].first; r;) {
         SubsetRecord* next = r->next;
-        uint32_t m = multiplicityOf(r->pairCount);
+        uint32_t m = multiplicityOf(tally[r->id].pairs);
         if (m > top) m = top;
         unlink(r);
         pushFront(multiplicity[m], r);
@@ -527,13 +570,13 @@ void XorTreeBuilder::hangUnder(SubsetRecord* r, SubsetRecord* s) {
 
 void XorTreeBuilder::subtractLost() {
     for (uint32_t id : touched) {
-        SubsetRecord* met = records[id];
-        assert(met->pairCount >= lost[id]);  // every pair of W is counted
-        met->pairCount -= lost[id];
-        lost[id] = 0;
-        if (met->pairCount == 0) {
-            unlink(met);
-            outOfUse.append(met);
+        Tally& t = tally[id];
+        assert(t.pairs >= t.lost);  // every pair of W is counted
+        t.pairs -= t.lost;
+        t.lost = 0;
+        if (t.pairs == 0) {
+            unlink(records[id]);
+            outOfUse.append(records[id]);
         }
     }
     touched.clear();
@@ -557,7 +600,7 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
             const Link& nb = links[k];
             const SubsetRecord* other = byAge[nb.age];
             if (!other) continue;
-            if (sizeOf[nb.id] == workingSize) releasePair(records[nb.id]);
+            if (tally[nb.id].size == workingSize) releasePair(records[nb.id]);
             else losePair(nb.id);
             uint32_t& meet = meets[nb.age];
             if (meet == Unseen) partners.append(nb.age);
@@ -583,7 +626,7 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
             if (!intersectIntoScratch(s, other)) continue;
             id = countPair();
         } else {
-            addPair(records[id]);
+            addPair(id);
         }
         chain(neighbours, p, age, id);
         chain(neighbours, age, p, id);
@@ -599,14 +642,14 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
 // q is the record of I with s's elements.
 void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     uint32_t count = working.count;
-    const uint32_t* firstRow = nullptr;  // of the first record that contains s
+    uint32_t first = UINT32_MAX;  // the position of the first record that contains s, with the table
     for (uint32_t i = 0; i < count; i++) {
         SubsetRecord* r = working[i];
         if (!r) continue;
         // Two records that contain s meet exactly in s: no pair of W meets in more.
-        if (firstRow ? firstRow[workingSlots[i]] != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
+        if (first != UINT32_MAX ? pairOf(first, i) != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
             continue;
-        if (pairs && !firstRow) firstRow = pairRow(r->slot);
+        if (pairs && first == UINT32_MAX) first = i;
         hangUnder(r, s);
         working[i] = nullptr;
         // r contains s, so s meets another record within where r meets it, and
@@ -617,10 +660,16 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
             if (!working[k]) continue;
             uint32_t id;
             if (row) {
-                id = row[workingSlots[k]];
+                id = k < i || k < inputsLeft ? row[workingSlots[k]] : pairRow(workingSlots[k])[r->slot];
                 if (!id) continue;
-                if (meets[k] == Unseen || meets[k] == Unknown)
-                    meets[k] = disjoint(outside.data, slotBits(workingSlots[k]), words) ? id : Unknown;
+                if (id != q->id && disjoint(outside.data, slotBits(workingSlots[k]), words)) {
+                    // The pair meets where s meets the other record, smaller
+                    // than s: counted against that record, subtracted once.
+                    meets[k] = id;
+                    deferred[k]++;
+                    continue;
+                }
+                if (meets[k] == Unseen) meets[k] = Unknown;
             } else {
                 // Without the table a pair that meets inside s, where s meets the
                 // other record, is counted against that record and looked up once.
@@ -638,27 +687,29 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
                 }
                 id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
             }
-            if (sizeOf[id] == workingSize) releasePair(records[id]);
+            if (tally[id].size == workingSize) releasePair(records[id]);
             else losePair(id);
         }
         freeSlots.append(r->slot);
         deleteRecord(r);
     }
-    if (!pairs) {
-        for (uint32_t k = 0; k < count; k++) {
-            if (!deferred[k]) continue;
+    for (uint32_t k = 0; k < count; k++) {
+        if (!deferred[k]) continue;
+        uint32_t id = meets[k];
+        if (!pairs) {
             intersectIntoScratch(s, working[k]);
-            uint32_t id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
-            if (lost[id] == 0) touched.append(id);
-            lost[id] += deferred[k];
-            meets[k] = id;
-            deferred[k] = 0;
+            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
         }
+        if (tally[id].lost == 0) touched.append(id);
+        tally[id].lost += deferred[k];
+        meets[k] = id;
+        deferred[k] = 0;
     }
     subtractLost();
-    uint32_t kept = 0;
+    uint32_t kept = 0, inputsKept = 0;
     for (uint32_t k = 0; k < count; k++)
         if (working[k]) {
+            if (k < inputsLeft) inputsKept++;
             working[kept] = working[k];
             workingSlots[kept] = workingSlots[k];
             meets[kept++] = meets[k];
@@ -666,9 +717,11 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
     working.truncate(kept);
     workingSlots.truncate(kept);
+    inputsLeft = inputsKept;
     assert(freeSlots.count > 0);  // at least two records contained s
     s->slot = freeSlots.pop();
     std::memcpy(slotBits(s->slot), s->bits(), sizeof(uint64_t) * words);
+    uint32_t* row = pairs ? pairRow(s->slot) : nullptr;
     for (uint32_t k = 0; k < kept; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
@@ -676,9 +729,9 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         if (id == Unknown || (id == Unseen && !pairs)) {
             id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
         } else if (id != Unseen) {
-            addPair(records[id]);
+            addPair(id);
         }
-        if (pairs) setPair(s->slot, workingSlots[k], id);
+        if (row) row[workingSlots[k]] = id;
     }
     working.append(s);
     workingSlots.append(s->slot);
@@ -710,6 +763,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         working.clear();  // byAge stands for W
     } else {
         slots = n;
+        inputsLeft = n;
         bitsBySlot.reserve(n * words);
         for (uint32_t k = 0; k < n; k++) {
             workingSlots.append(k);
@@ -724,7 +778,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         }
         scanDense();
     }
-
+    assert(countedPairs() == pairsMeeting());
     workingSize = largest;
     uint32_t c = 0;
     while (inWorking > 1) {
@@ -739,14 +793,23 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
         s->size = q->size;
         s->node = new XorTreeNode();
+        // The pairs that meet exactly in q are those of the m records that contain
+        // it, since no pair meets in more than the working size: m(m-1)/2 of them,
+        // all released as the m records leave.
+        uint64_t meetInQ = tally[q->id].pairs;
+        uint32_t before = inWorking;
         if (sparse) {
             replaceSparse(s);
         } else {
             replaceBy(s, q);
             inWorking = working.count;
         }
+        uint64_t m = before + 1 - inWorking;
+        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && tally[q->id].pairs == 0);
+        (void)meetInQ;
+        (void)m;
         for (SubsetRecord* r : outOfUse)
-            if (r->pairCount == 0) {
+            if (tally[r->id].pairs == 0) {
                 index.erase(r);
                 deleteRecord(r);
             }
