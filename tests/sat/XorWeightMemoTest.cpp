@@ -49,7 +49,9 @@ TEST(XorWeightMemo, FindsOnlyTheSameSetsInTheSameOrder) {
     for (const auto& c : cases) {
         XorTreeWeights w{0, 0, 0};
         EXPECT_EQ(find(c.probe, w), c.found) << c.probe.size() << " sets";
-        if (c.found) EXPECT_EQ(w.nodes, 7u);
+        if (c.found) {
+            EXPECT_EQ(w.nodes, 7u);
+        }
     }
 }
 
