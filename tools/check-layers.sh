@@ -8,7 +8,8 @@
 # Every include form counts: quotes or angle brackets, spaces around '#' and
 # 'include', and paths with '.' or '..', which are resolved from the including
 # file's folder first, as the compiler does for quotes. Within the layers, the
-# includes must not form a loop either.
+# includes must not form a loop either: not between files, nor between units,
+# where a header and the source of the same name count as one.
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 src=$(pwd -P)
@@ -64,5 +65,12 @@ if ! tsort "$edges" >/dev/null 2>"$edges.loop"; then
   grep -v ': input contains a loop:$' "$edges.loop" | sed 's/^tsort: /  /'
   status=1
 fi
-rm -f "$edges.loop"
+# The same graph with each file replaced by its unit (the path without suffix).
+sed -E 's/\.[[:alnum:]]+( |$)/\1/g' "$edges" >"$edges.units"
+if ! tsort "$edges.units" >/dev/null 2>"$edges.loop"; then
+  echo "src: the includes form a loop between these units (header and source as one):"
+  grep -v ': input contains a loop:$' "$edges.loop" | sed 's/^tsort: /  /'
+  status=1
+fi
+rm -f "$edges.loop" "$edges.units"
 exit $status

@@ -25,7 +25,7 @@ public:
 
     // Builds the relation; its size is nodes.count and edgeCount().
     explicit ConcurrencyRelation(const CausalIndex& index);
-    virtual ~ConcurrencyRelation();
+    ~ConcurrencyRelation();
     ConcurrencyRelation(const ConcurrencyRelation&) = delete;
     ConcurrencyRelation& operator=(const ConcurrencyRelation&) = delete;
 

@@ -53,24 +53,14 @@ bool readArrow(const std::string& word, uint32_t& tokens) {
     return true;
 }
 
-// A label without its type prefix ("O.") and instance suffix ("/2").
-std::string bareName(const std::string& label) {
-    SignalType type;
-    size_t start = label.size() > 2 && label[1] == '.' && signalTypeOfLetter(label[0], type) ? 2 : 0;
-    size_t slash = label.rfind('/');
-    bool instance = slash != std::string::npos && slash > start && slash + 1 < label.size() &&
-                    label.find_first_not_of("0123456789", slash + 1) == std::string::npos;
-    return label.substr(start, (instance ? slash : label.size()) - start);
-}
-
 // "unknown transition NAME", with the labels it could have meant: those that
 // differ from it only in the type prefix or the instance suffix.
 void unknownTransition(const std::string& text, const std::string& name, const StgNet& net, std::string& problem) {
     assignFormatted(problem, "%s: unknown transition %s", text.c_str(), name.c_str());
     std::vector<const std::string*> candidates;
-    std::string bare = bareName(name);
+    std::string bare = bareLabel(name);
     for (const std::string& label : net.transitions)
-        if (bareName(label) == bare) candidates.push_back(&label);
+        if (bareLabel(label) == bare) candidates.push_back(&label);
     const size_t Shown = 4;
     for (size_t i = 0; i < candidates.size() && i < Shown; i++)
         problem += (i == 0 ? "; did you mean " : i + 1 == candidates.size() ? " or " : ", ") + *candidates[i];

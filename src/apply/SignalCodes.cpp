@@ -2,6 +2,8 @@
 
 #include <unordered_map>
 
+#include "util/BitSet.h"
+
 Signals signalsOf(const StgNet& net) {
     Signals s;
     std::unordered_map<std::string, int32_t> index;
@@ -45,7 +47,7 @@ bool stateCodes(const StateGraph& g, const Signals& signals, StateCodes& codes, 
             for (uint32_t w = 0; w < words; w++) {
                 uint64_t diff = before[w] ^ after[w] ^ (x >= 0 && x / 64 == int32_t(w) ? uint64_t(1) << (x % 64) : 0);
                 if (diff) {
-                    inconsistent = signals.names[w * 64 + __builtin_ctzll(diff)];
+                    inconsistent = signals.names[w * 64 + lowestBit(diff)];
                     return false;
                 }
             }

@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "util/BitSet.h"
+
 namespace {
 
 // States as fixed-width keys of words, numbered in the order they are added,
@@ -122,7 +124,7 @@ Exploration exploreNet(const StgNet& net, uint64_t maxStates, NetStates& states)
         candidates = firstIn[width * 64];
         for (uint32_t w = 0; w < width; w++)
             for (uint64_t bits = current[w]; bits; bits &= bits - 1) {
-                const std::vector<uint32_t>& more = firstIn[w * 64 + __builtin_ctzll(bits)];
+                const std::vector<uint32_t>& more = firstIn[w * 64 + lowestBit(bits)];
                 candidates.insert(candidates.end(), more.begin(), more.end());
             }
         std::sort(candidates.begin(), candidates.end());  // edges in transition order

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "driver/Run.h"
+#include "driver/RunOptions.h"
 
 // What the command line asks for. Usage: no argument at all, the legacy
 // usage text on stdout with status 2. Invalid: a usage error, already

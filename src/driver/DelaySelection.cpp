@@ -4,24 +4,21 @@
 #include <string>
 
 #include "analysis/PrefixQueries.h"
+#include "model/Labels.h"
 #include "report/Messages.h"
 
 namespace {
 
-// A label without its type prefix ("O.", "i.", "d." ...).
-const char* bare(const char* label) { return label[0] && label[1] == '.' ? label + 2 : label; }
-
-// The labels a mistyped name may have meant: the same without type prefix, or
-// one instance of it ("O.c+" for "c+", "O.c+/2" for "O.c+"). At most a few.
+// The labels a mistyped name may have meant: those with the same bare label
+// ("O.c+" and "O.c+/2" for "c+"). At most a few.
 std::string nearLabels(const Net& net, const char* name) {
     const size_t Shown = 5;
     std::string near;
     size_t found = 0;
-    std::string instance = std::string(bare(name)) + "/";
+    std::string bare = bareLabel(name);
     for (uint32_t i = 0; i < net.transitionCount(); i++) {
         const char* label = net.transition(i)->name();
-        const char* b = bare(label);
-        if (std::strcmp(b, bare(name)) && std::strncmp(b, instance.c_str(), instance.size())) continue;
+        if (bareLabel(label) != bare) continue;
         if (found++ < Shown) near += (near.empty() ? "" : ", ") + std::string(label);
     }
     if (found > Shown) near += ", ...";

@@ -1,7 +1,7 @@
 #ifndef VEXIL_DRIVER_LOADINPUT_H
 #define VEXIL_DRIVER_LOADINPUT_H
 
-#include "driver/Run.h"
+#include "driver/RunOptions.h"
 #include "model/Prefix.h"
 
 // The prefix of the run. A path ending in ".g" is an STG: it is unfolded

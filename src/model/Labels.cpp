@@ -41,6 +41,15 @@ bool labelHasType(const std::string& label, SignalType type) {
     return label.size() >= 2 && label[0] == signalTypeLetter(type) && label[1] == '.';
 }
 
+std::string bareLabel(const std::string& label) {
+    SignalType type;
+    size_t start = label.size() > 2 && label[1] == '.' && signalTypeOfLetter(label[0], type) ? 2 : 0;
+    size_t slash = label.rfind('/');
+    bool instance = slash != std::string::npos && slash > start && slash + 1 < label.size() &&
+                    label.find_first_not_of("0123456789", slash + 1) == std::string::npos;
+    return label.substr(start, (instance ? slash : label.size()) - start);
+}
+
 namespace {
 
 // Signal names are unique, so a lookup by name finds what a walk in creation order would.

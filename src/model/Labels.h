@@ -18,6 +18,9 @@ const char* signalTypeName(SignalType type);
 bool signalTypeOfLetter(char letter, SignalType& type);
 // The label starts with the type's letter and a dot ("i.req+" for an input).
 bool labelHasType(const std::string& label, SignalType type);
+// The label without its type prefix ("O.") and instance suffix ("/2"): labels
+// with the same bare label are those a mistyped name may have meant.
+std::string bareLabel(const std::string& label);
 
 // The signal order: type, then name length, then bytes as unsigned values.
 int compareSignals(const Signal* a, const Signal* b);

@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "util/BitSet.h"
+
 FoundSets::FoundSets(uint32_t positions) {
     starts.append(0);
     for (uint32_t p = 0; p < positions; p++) {
@@ -31,7 +33,7 @@ void FoundSets::add(const uint64_t* set, uint32_t words) {
     uint32_t id = count();
     for (uint32_t k = 0; k < words; k++)
         for (uint64_t w = set[k]; w; w &= w - 1) {
-            uint32_t p = k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
+            uint32_t p = k * 64 + lowestBit(w);
             members.append(p);
             holding[p]++;
         }
@@ -77,7 +79,7 @@ bool FoundSets::holdsAll(uint32_t set, const uint64_t* a, const uint64_t* b, uin
     if (starts[set + 1] - starts[set] < size) return false;
     uint32_t inside = 0;
     for (const uint32_t* m = begin(set); m < end(set); m++)
-        if (((a[*m >> 6] | b[*m >> 6]) >> (*m & 63)) & 1) inside++;
+        if (((a[wordOf(*m)] | b[wordOf(*m)]) >> (*m & 63)) & 1) inside++;
     return inside == size;
 }
 
@@ -87,7 +89,7 @@ bool FoundSets::containsUnion(const uint64_t* a, const uint64_t* b, uint32_t wor
     uint32_t rarest = None, signature = 0;
     for (uint32_t k = 0; k < words && query.count < size; k++)
         for (uint64_t w = a[k] | b[k]; w; w &= w - 1) {
-            uint32_t p = k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
+            uint32_t p = k * 64 + lowestBit(w);
             if (holding[p] == 0) return false;
             if (rarest == None || largeCount[p] < largeCount[rarest]) rarest = p;
             query.append(p);

@@ -1,6 +1,8 @@
 #include "reduce/Gf2System.h"
 
-Gf2System::Gf2System(uint32_t unknowns) : words((unknowns + 63) / 64) {
+#include "util/BitSet.h"
+
+Gf2System::Gf2System(uint32_t unknowns) : words(wordsFor(unknowns)) {
     for (uint32_t u = 0; u < unknowns; u++) pivotOf.append(UINT32_MAX);
     for (uint32_t k = 0; k < words; k++) scratch.append(0);
 }
@@ -8,12 +10,12 @@ Gf2System::Gf2System(uint32_t unknowns) : words((unknowns + 63) / 64) {
 void Gf2System::add(const GrowableArray<uint32_t>& unknowns, bool rhs) {
     if (contradiction) return;
     for (uint32_t k = 0; k < words; k++) scratch[k] = 0;
-    for (uint32_t u : unknowns) scratch[u >> 6] ^= 1ull << (u & 63);
+    for (uint32_t u : unknowns) scratch[wordOf(u)] ^= bitOf(u);
     // Eliminate from the lowest unknown up: a row's pivot is its lowest
     // unknown, so XOR-ing it in clears that unknown and only touches higher ones.
     for (uint32_t k = 0; k < words; k++) {
         while (scratch[k]) {
-            uint32_t u = k * 64 + static_cast<uint32_t>(__builtin_ctzll(scratch[k]));
+            uint32_t u = k * 64 + lowestBit(scratch[k]);
             uint32_t r = pivotOf[u];
             if (r == UINT32_MAX) {
                 pivotOf[u] = pivots.count;

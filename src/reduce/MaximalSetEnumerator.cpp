@@ -2,8 +2,10 @@
 
 #include <cassert>
 
+#include "util/BitSet.h"
+
 MaximalSetEnumerator::MaximalSetEnumerator(const GrowableArray<uint32_t>& order)
-    : n(order.count), words((order.count + 63) / 64), order(order), parity(order.count), sets(order.count) {
+    : n(order.count), words(wordsFor(order.count)), order(order), parity(order.count), sets(order.count) {
     stepOf.reserve(n);
     stepOf.count = n;
     for (uint32_t k = 0; k < n; k++) stepOf[order[k]] = k;
@@ -67,15 +69,15 @@ void MaximalSetEnumerator::finishSetUp() {
 
 bool MaximalSetEnumerator::addRow(const Row& row, bool rhs) {
     uint64_t* bits = parity.scratch();
-    for (uint32_t k = row.begin; k < row.end; k++) bits[rowPositions[k] >> 6] ^= 1ull << (rowPositions[k] & 63);
+    for (uint32_t k = row.begin; k < row.end; k++) bits[wordOf(rowPositions[k])] ^= bitOf(rowPositions[k]);
     return parity.add(rhs, chosen.data, possible.data);
 }
 
 // Takes p out of P when it is there; false when the rows then have no solution.
 bool MaximalSetEnumerator::dropPossible(uint32_t p) {
-    uint64_t bit = 1ull << (p & 63);
-    if (!(possible[p >> 6] & bit)) return true;
-    possible[p >> 6] &= ~bit;
+    uint64_t bit = bitOf(p);
+    if (!(possible[wordOf(p)] & bit)) return true;
+    possible[wordOf(p)] &= ~bit;
     possibleCount--;
     outsidePossible -= outside[p];
     trail.append(p);
@@ -84,15 +86,15 @@ bool MaximalSetEnumerator::dropPossible(uint32_t p) {
 
 void MaximalSetEnumerator::undoTo(const Frame& f) {
     assert(trail.count >= f.trailMark);
-    uint64_t bit = 1ull << (f.position & 63);
-    if (chosen[f.position >> 6] & bit) {
-        chosen[f.position >> 6] &= ~bit;
+    uint64_t bit = bitOf(f.position);
+    if (chosen[wordOf(f.position)] & bit) {
+        chosen[wordOf(f.position)] &= ~bit;
         chosenCount--;
         outsideChosen -= outside[f.position];
     }
     while (trail.count > f.trailMark) {
         uint32_t p = trail.pop();
-        possible[p >> 6] |= 1ull << (p & 63);
+        setBit(possible.data, p);
         possibleCount++;
         outsidePossible += outside[p];
     }
@@ -102,10 +104,10 @@ void MaximalSetEnumerator::undoTo(const Frame& f) {
 // p, in P, is chosen or not. A chosen p takes its later neighbours out of P
 // and brings its rows.
 bool MaximalSetEnumerator::decide(uint32_t p, bool in) {
-    assert((possible[p >> 6] >> (p & 63)) & 1);
-    assert(!((chosen[p >> 6] >> (p & 63)) & 1));
+    assert(testBit(possible.data, p));
+    assert(!testBit(chosen.data, p));
     if (in) {
-        chosen[p >> 6] |= 1ull << (p & 63);
+        setBit(chosen.data, p);
         chosenCount++;
         outsideChosen += outside[p];
     }
@@ -123,7 +125,7 @@ uint32_t MaximalSetEnumerator::nextPosition(uint32_t from) const {
     for (uint32_t k = from >> 6; k < words; k++) {
         uint64_t w = possible[k];
         if (k == from >> 6) w &= ~uint64_t(0) << (from & 63);
-        if (w) return k * 64 + static_cast<uint32_t>(__builtin_ctzll(w));
+        if (w) return k * 64 + lowestBit(w);
     }
     return n;
 }
@@ -159,7 +161,7 @@ void MaximalSetEnumerator::searchBranch(bool m) {
     possibleCount = outsidePossible = 0;
     for (uint32_t p = 0; p < n; p++)
         if (!(m && outside[p])) {
-            possible[p >> 6] |= 1ull << (p & 63);
+            setBit(possible.data, p);
             possibleCount++;
             outsidePossible += outside[p];
         }
@@ -186,18 +188,18 @@ bool MaximalSetEnumerator::disjoint() const {
     uint32_t inChosen = 0, inPossible = 0;
     for (uint32_t k = 0; k < words; k++) {
         if (chosen[k] & possible[k]) return false;
-        inChosen += static_cast<uint32_t>(__builtin_popcountll(chosen[k]));
-        inPossible += static_cast<uint32_t>(__builtin_popcountll(possible[k]));
+        inChosen += bitCount(chosen[k]);
+        inPossible += bitCount(possible[k]);
     }
     return inChosen == chosenCount && inPossible == possibleCount;
 }
 
 bool MaximalSetEnumerator::independent() const {
     for (uint32_t p = 0; p < n; p++) {
-        if (!((chosen[p >> 6] >> (p & 63)) & 1)) continue;
+        if (!testBit(chosen.data, p)) continue;
         for (uint32_t k = neighbourStart[p]; k < neighbourStart[p + 1]; k++) {
             uint32_t q = neighbourList[k];
-            if ((chosen[q >> 6] >> (q & 63)) & 1) return false;
+            if (testBit(chosen.data, q)) return false;
         }
     }
     return true;

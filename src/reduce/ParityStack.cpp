@@ -1,6 +1,8 @@
 #include "reduce/ParityStack.h"
 
-ParityStack::ParityStack(uint32_t unknowns) : width((unknowns + 63) / 64) {
+#include "util/BitSet.h"
+
+ParityStack::ParityStack(uint32_t unknowns) : width(wordsFor(unknowns)) {
     for (uint32_t u = 0; u < unknowns; u++) pivotOf.append(None);
     for (uint32_t k = 0; k < width; k++) work.append(0);
 }
@@ -21,7 +23,7 @@ bool ParityStack::add(bool rhs, const uint64_t* chosen, const uint64_t* free) {
             row[k] &= free[k];
             if (row[k]) top = static_cast<int>(k);
         }
-        if (__builtin_popcountll(sum) & 1) rhs = !rhs;
+        if (bitCount(sum) & 1) rhs = !rhs;
         if (top < 0) return !rhs;
         uint32_t h = static_cast<uint32_t>(top) * 64 + 63 - static_cast<uint32_t>(__builtin_clzll(row[top]));
         uint32_t r = pivotOf[h];

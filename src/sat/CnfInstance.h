@@ -8,7 +8,7 @@
 #include <string>
 
 #include "sat/Literal.h"
-#include "sat/SatSolver.h"
+#include "sat/SolverFactory.h"
 #include "sat/TernaryVector.h"
 #include "util/GrowableArray.h"
 

@@ -48,13 +48,4 @@ public:
     virtual unsigned numLiterals() = 0;
 };
 
-// Solver numbers of createSatSolver.
-enum : unsigned {
-    SolverMiniSat = 1,  // MiniSat's simplifying solver
-    SolverCadical = 2,
-};
-
-// A new back-end for SolverMiniSat or SolverCadical; any other number gives null.
-SatSolver* createSatSolver(unsigned number);
-
 #endif

@@ -51,20 +51,6 @@ Literal XorSetTree::xorLiteral(const LiteralList& list) {
     return parity ? ~result : result;
 }
 
-static void measureNode(const XorTreeNode& node, uint32_t depth, XorTreeWeights& w) {
-    depth += node.elements.count;
-    w.nodes++;
-    w.optimised += node.elements.count;
-    w.nonOptimised += node.setIds.count * depth;
-    for (const XorTreeNode* child : node.children) measureNode(*child, depth, w);
-}
-
-XorTreeWeights measureXorTree(const XorTreeNode& root) {
-    XorTreeWeights w{0, 0, 0};
-    measureNode(root, 0, w);
-    return w;
-}
-
 void XorSetTree::takeSets(GrowableArray<ElementList*>& sets, GrowableArray<Literal>& out) {
     out.clear();
     sets.reserve(entries.count);

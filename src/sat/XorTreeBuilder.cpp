@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "report/Messages.h"
-#include "sat/XorSetTree.h"
+#include "sat/XorTreeBuilder.h"
 #include "util/Memory.h"
 
 // Greedy construction of the XOR tree. Working records W stand for the current
@@ -872,4 +872,18 @@ XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath p
             if (e >= range) range = e + 1;
     XorTreeBuilder builder(sets, range ? (range + 63) / 64 : 1);
     return builder.build(path);
+}
+
+static void measureNode(const XorTreeNode& node, uint32_t depth, XorTreeWeights& w) {
+    depth += node.elements.count;
+    w.nodes++;
+    w.optimised += node.elements.count;
+    w.nonOptimised += node.setIds.count * depth;
+    for (const XorTreeNode* child : node.children) measureNode(*child, depth, w);
+}
+
+XorTreeWeights measureXorTree(const XorTreeNode& root) {
+    XorTreeWeights w{0, 0, 0};
+    measureNode(root, 0, w);
+    return w;
 }

@@ -1,7 +1,7 @@
 #ifndef VEXIL_SAT_XORWEIGHTMEMO_H
 #define VEXIL_SAT_XORWEIGHTMEMO_H
 
-#include "sat/XorSetTree.h"
+#include "sat/XorTreeBuilder.h"
 
 // The figures of the latest XOR trees by their input sets, shared by all
 // threads. A tree depends on its input sets and their order only, and the

@@ -143,4 +143,17 @@ TEST(Labels, TypeLettersAndLabelPrefixes) {
     for (const auto& c : cases) EXPECT_EQ(labelHasType(c.label, c.type), c.has) << c.label;
 }
 
+// Only a known type letter with its dot goes, and only an instance suffix of
+// digits after something: the rest stays part of the name.
+TEST(Labels, BareLabelDropsTypeAndInstance) {
+    const struct {
+        const char* label;
+        const char* bare;
+    } cases[] = {
+        {"O.c+", "c+"},   {"O.c+/2", "c+"}, {"c+/12", "c+"}, {"c+", "c+"},    {"x.c+", "x.c+"},
+        {"c+/", "c+/"},   {"c+/a", "c+/a"}, {"O./2", "/2"},  {"O.", "O."},    {"d.t1/3/4", "t1/3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bareLabel(c.label), c.bare) << c.label;
+}
+
 }  // namespace

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "sat/CnfInstance.h"
-#include "sat/SatSolver.h"
+#include "sat/SolverFactory.h"
 
 // Random formulas in random groups, with groups deleted and refilled between
 // solves: every back-end must answer as brute force over the stored clauses does.
