@@ -124,6 +124,13 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem) 
 
 namespace {
 
+// The rows in the asked format, with the pairs when --pairs was given.
+std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows, const PairTable& pairs) {
+    const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
+    const std::string format = o.format;
+    return format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+}
+
 // The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there.
 bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
                            const std::vector<AppliedReduction>& reductions, std::string& out) {
@@ -147,9 +154,7 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
     for (uint32_t i = 0; i < pairs.among; i++)
         for (uint32_t j = i + 1; j < pairs.among; j++)
             if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
-    const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
-    std::string format = o.format;
-    out = format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+    out = rowsText(o, rows, pairs);
     return true;
 }
 
@@ -229,9 +234,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         for (const RowPair& p : all)
             if (!p.verdict.problem.empty()) pairs.pairs.push_back(p);
     }
-    const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
-    std::string format = o.format;
-    out = format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+    out = rowsText(o, rows, pairs);
     return true;
 }
 

@@ -204,13 +204,7 @@ TEST(Effects, AgreeWithTheMarkingsOfRandomConsistentStgs) {
 
         // One new place from a random set to a random transition.
         StgNet reduced = g.net;
-        uint32_t place = static_cast<uint32_t>(reduced.places.size());
-        reduced.places.push_back("cr1");
-        uint32_t t = next(static_cast<uint32_t>(reduced.transitions.size()));
-        for (uint32_t s = 0; s < reduced.transitions.size(); s++)
-            if (s != t && next(3) == 0) reduced.postset[s].push_back(place);
-        reduced.preset[t].push_back(place);
-        if (next(2)) reduced.initialMarking.push_back(place);
+        addRandomPlace(reduced, next);
         if (!exploreStates(reduced).overfilledPlaces.empty()) continue;
         ReducedStates after;
         ASSERT_EQ(exploreReduced(g.net, states, reduced, 100000, after), Exploration::Complete);

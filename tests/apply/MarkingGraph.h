@@ -160,4 +160,18 @@ inline CyclicStg randomCyclicStg(const std::function<uint32_t(uint32_t)>& next) 
     return g;
 }
 
+// What a reduction adds: a new place cr1 from a random set of other
+// transitions to a random transition, with 0 or 1 token. Returns that
+// transition.
+inline uint32_t addRandomPlace(StgNet& net, const std::function<uint32_t(uint32_t)>& next) {
+    uint32_t place = static_cast<uint32_t>(net.places.size());
+    net.places.push_back("cr1");
+    uint32_t t = next(static_cast<uint32_t>(net.transitions.size()));
+    for (uint32_t s = 0; s < net.transitions.size(); s++)
+        if (s != t && next(3) == 0) net.postset[s].push_back(place);
+    net.preset[t].push_back(place);
+    if (next(2)) net.initialMarking.push_back(place);
+    return t;
+}
+
 #endif

@@ -81,13 +81,8 @@ TEST(Starvation, DeadlocksAndStarvationAgreeWithTheStateSpaceWithShortestWitness
         StgNet original = i % 2 ? randomSmallNet(next) : randomCyclicNet(next);
         if (!exploreStates(original).overfilledPlaces.empty()) continue;
         StgNet reduced = original;
-        uint32_t place = static_cast<uint32_t>(reduced.places.size());
-        reduced.places.push_back("cr1");
-        uint32_t t = next(static_cast<uint32_t>(original.transitions.size()));
-        for (uint32_t s = 0; s < original.transitions.size(); s++)
-            if (s != t && next(3) == 0) reduced.postset[s].push_back(place);
-        reduced.preset[t].push_back(place);
-        if (next(2)) reduced.initialMarking.push_back(place);
+        const uint32_t place = static_cast<uint32_t>(original.places.size());
+        uint32_t t = addRandomPlace(reduced, next);
         if (!exploreStates(reduced).overfilledPlaces.empty()) continue;
         SCOPED_TRACE("net " + std::to_string(i));
         compared++;

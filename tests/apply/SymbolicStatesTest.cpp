@@ -74,13 +74,7 @@ TEST(SymbolicStates, AgreeWithTheExplicitGraphsOfRandomConsistentStgs) {
         // A few new places from random sets to random transitions, some overflowing; each on its own.
         for (int k = 0; k < 3; k++) {
             StgNet reduced = g.net;
-            uint32_t place = static_cast<uint32_t>(reduced.places.size());
-            reduced.places.push_back("cr1");
-            uint32_t t = next(static_cast<uint32_t>(reduced.transitions.size()));
-            for (uint32_t s = 0; s < reduced.transitions.size(); s++)
-                if (s != t && next(3) == 0) reduced.postset[s].push_back(place);
-            reduced.preset[t].push_back(place);
-            if (next(2)) reduced.initialMarking.push_back(place);
+            uint32_t t = addRandomPlace(reduced, next);
             Explicit e = explicitOf(g.net, states, codes, signals, reduced, t);
             expectAgree(symbolic, e, reduced, t);
             unsafe += e.exploration == Exploration::Unsafe;
