@@ -203,35 +203,76 @@ void SubsetIndex::resize(uint32_t size) {
     }
 }
 
-// The pair table's block, mapped apart from the heap: blocks of this size freed
-// after each build would otherwise stay in the heap and spread it. Fresh pages
-// read as zero. Huge pages, where the system grants them, spare a large table
-// most of its page faults and page walks.
-class PairBlock {
+// The pair table: n by n record ids, 16 bits each while every id fits in 16
+// bits (half the bytes and cache traffic), 32 bits from the first id that does
+// not. Its block is mapped apart from the heap: blocks of this size freed after
+// each build would otherwise stay in the heap and spread it. Fresh pages read as
+// zero. Huge pages, where the system grants them, spare a large table most of
+// its page faults and page walks.
+class PairTable {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
+    static const uint32_t NarrowLimit = 0xFFFF;  // the largest id of a narrow table
 
-    PairBlock() = default;
-    PairBlock(const PairBlock&) = delete;
-    PairBlock& operator=(const PairBlock&) = delete;
-    ~PairBlock() {
-        if (data) munmap(data, bytes);
+    PairTable() = default;
+    PairTable(const PairTable&) = delete;
+    PairTable& operator=(const PairTable&) = delete;
+    ~PairTable() { unmap(); }
+
+    bool active() const { return block != nullptr; }
+    void allocate(uint32_t size, bool startNarrow) {
+        n = size;
+        narrow = startNarrow;
+        bytes = entryBytes() * n * n;
+        block = map(bytes);
     }
-    uint32_t* allocate(uint64_t entries) {
+    uint32_t at(uint32_t row, uint32_t col) const {
+        uint64_t k = static_cast<uint64_t>(row) * n + col;
+        return narrow ? static_cast<const uint16_t*>(block)[k] : static_cast<const uint32_t*>(block)[k];
+    }
+    void set(uint32_t row, uint32_t col, uint32_t id) {
+        uint64_t k = static_cast<uint64_t>(row) * n + col;
+        if (narrow) {
+            assert(id <= NarrowLimit);
+            static_cast<uint16_t*>(block)[k] = static_cast<uint16_t>(id);
+        } else {
+            static_cast<uint32_t*>(block)[k] = id;
+        }
+    }
+    // Called before an id above NarrowLimit is stored: every entry moves to 32 bits.
+    void widenFor(uint32_t id) {
+        if (!narrow || id <= NarrowLimit) return;
+        uint64_t entries = static_cast<uint64_t>(n) * n;
+        void* wide = map(sizeof(uint32_t) * entries);
+        const uint16_t* from = static_cast<const uint16_t*>(block);
+        uint32_t* to = static_cast<uint32_t*>(wide);
+        for (uint64_t k = 0; k < entries; k++) to[k] = from[k];
+        unmap();
+        block = wide;
         bytes = sizeof(uint32_t) * entries;
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) onMemoryExhausted();
-#ifdef MADV_HUGEPAGE
-        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
-        if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-        data = static_cast<uint32_t*>(block);
-        return data;
+        narrow = false;
     }
 
 private:
-    uint32_t* data = nullptr;
-    size_t bytes = 0;
+    void* block = nullptr;
+    size_t bytes = 0;  // of block
+    uint32_t n = 0;
+    bool narrow = false;
+
+    size_t entryBytes() const { return narrow ? sizeof(uint16_t) : sizeof(uint32_t); }
+    static void* map(size_t size) {
+        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (m == MAP_FAILED) onMemoryExhausted();
+#ifdef MADV_HUGEPAGE
+        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
+        if (size >= HugeTable) madvise(m, size, MADV_HUGEPAGE);
+#endif
+        return m;
+    }
+    void unmap() {
+        if (block) munmap(block, bytes);
+        block = nullptr;
+    }
 };
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
@@ -258,8 +299,7 @@ private:
     // row is written when it joins, so no column is ever written), or in
     // either row when both are input sets (the scan fills both). Null when n is
     // too large for it; pairs are then looked up by content.
-    uint32_t* pairs = nullptr;
-    PairBlock pairBlock;
+    PairTable pairs;
     uint32_t slots = 0;                    // n
     // The slot of each record of W, in W's order, which is the order they
     // joined W: the input sets still in W come first, inputsLeft of them.
@@ -302,10 +342,9 @@ private:
 
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
-    uint32_t* pairRow(uint32_t slot) { return pairs + static_cast<uint64_t>(slot) * slots; }
     uint32_t pairOf(uint32_t earlier, uint32_t later) {
-        if (later < inputsLeft) return pairRow(workingSlots[earlier])[workingSlots[later]];
-        return pairRow(workingSlots[later])[workingSlots[earlier]];
+        if (later < inputsLeft) return pairs.at(workingSlots[earlier], workingSlots[later]);
+        return pairs.at(workingSlots[later], workingSlots[earlier]);
     }
     void mirrorPairs();
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
@@ -361,6 +400,7 @@ SubsetRecord* XorTreeBuilder::newRecord() {
     } else {
         r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
         id = records.count;
+        pairs.widenFor(id);
         records.append(r);
         tally.append(Tally{0, 0, 0});
     }
@@ -440,13 +480,12 @@ void XorTreeBuilder::scanDense() {
     uint32_t n = working.count;
     for (uint32_t i = 0; i < n; i++) {
         const uint64_t* x = slotBits(i);
-        uint32_t* row = pairs ? pairRow(i) : nullptr;
         for (uint32_t j = i + 1; j < n; j++) {
             const uint64_t* y = slotBits(j);
             uint64_t any = 0;
             for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
             uint32_t id = any ? countPair() : 0;
-            if (row) row[j] = id;
+            if (pairs.active()) pairs.set(i, j, id);
         }
     }
     mirrorPairs();
@@ -455,14 +494,12 @@ void XorTreeBuilder::scanDense() {
 // Copies the rows' entries right of the diagonal to their mirror places, in
 // blocks that stay in the cache.
 void XorTreeBuilder::mirrorPairs() {
-    if (!pairs) return;
+    if (!pairs.active()) return;
     const uint32_t Block = 64;
     for (uint32_t i0 = 0; i0 < slots; i0 += Block)
         for (uint32_t j0 = i0; j0 < slots; j0 += Block)
-            for (uint32_t i = i0; i < i0 + Block && i < slots; i++) {
-                const uint32_t* row = pairRow(i);
-                for (uint32_t j = j0 > i ? j0 : i + 1; j < j0 + Block && j < slots; j++) pairRow(j)[i] = row[j];
-            }
+            for (uint32_t i = i0; i < i0 + Block && i < slots; i++)
+                for (uint32_t j = j0 > i ? j0 : i + 1; j < j0 + Block && j < slots; j++) pairs.set(j, i, pairs.at(i, j));
 }
 
 void XorTreeBuilder::chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id) {
@@ -649,18 +686,17 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         // Two records that contain s meet exactly in s: no pair of W meets in more.
         if (first != UINT32_MAX ? pairOf(first, i) != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
             continue;
-        if (pairs && first == UINT32_MAX) first = i;
+        if (pairs.active() && first == UINT32_MAX) first = i;
         hangUnder(r, s);
         working[i] = nullptr;
         // r contains s, so s meets another record within where r meets it, and
         // exactly there when the other record misses r's elements outside s.
         for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
-        const uint32_t* row = pairs ? pairRow(r->slot) : nullptr;
         for (uint32_t k = 0; k < count; k++) {
             if (!working[k]) continue;
             uint32_t id;
-            if (row) {
-                id = k < i || k < inputsLeft ? row[workingSlots[k]] : pairRow(workingSlots[k])[r->slot];
+            if (pairs.active()) {
+                id = k < i || k < inputsLeft ? pairs.at(r->slot, workingSlots[k]) : pairs.at(workingSlots[k], r->slot);
                 if (!id) continue;
                 if (id != q->id && disjoint(outside.data, slotBits(workingSlots[k]), words)) {
                     // The pair meets where s meets the other record, smaller
@@ -696,7 +732,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     for (uint32_t k = 0; k < count; k++) {
         if (!deferred[k]) continue;
         uint32_t id = meets[k];
-        if (!pairs) {
+        if (!pairs.active()) {
             intersectIntoScratch(s, working[k]);
             id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
         }
@@ -721,17 +757,16 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     assert(freeSlots.count > 0);  // at least two records contained s
     s->slot = freeSlots.pop();
     std::memcpy(slotBits(s->slot), s->bits(), sizeof(uint64_t) * words);
-    uint32_t* row = pairs ? pairRow(s->slot) : nullptr;
     for (uint32_t k = 0; k < kept; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
         // Without the table, a record unseen may still meet s.
-        if (id == Unknown || (id == Unseen && !pairs)) {
+        if (id == Unknown || (id == Unseen && !pairs.active())) {
             id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
         } else if (id != Unseen) {
             addPair(id);
         }
-        if (row) row[workingSlots[k]] = id;
+        if (pairs.active()) pairs.set(s->slot, workingSlots[k], id);
     }
     working.append(s);
     workingSlots.append(s->slot);
@@ -774,7 +809,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
             assert(n <= 65535);
-            pairs = pairBlock.allocate(static_cast<uint64_t>(n) * n);
+            pairs.allocate(n, true);
         }
         scanDense();
     }

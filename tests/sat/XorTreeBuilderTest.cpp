@@ -145,4 +145,18 @@ TEST(XorTreeBuilder, EveryPathBuildsTheTreesOfTheEarlierConstruction) {
         }
 }
 
+// The pair table starts with 16-bit entries and widens them when the records
+// of I outgrow 16-bit ids: here nearly every one of the 87,990 pairs meets in
+// an intersection of its own.
+TEST(XorTreeBuilder, PairTableWidensPastSixteenBitIds) {
+    std::mt19937 random(5);
+    Family family;
+    for (uint32_t k = 0; k < 420; k++) {
+        std::set<uint32_t> s;
+        while (s.size() < 60) s.insert(random() % 300);
+        family.emplace_back(s.begin(), s.end());
+    }
+    EXPECT_EQ(shapeOf(family, buildPairTable), shapeOf(family, buildLookup));
+}
+
 }  // namespace
