@@ -82,11 +82,17 @@ uint32_t isqrt(uint64_t x) {
 // pairwise in it give m(m-1)/2 pairs.
 uint32_t multiplicityOf(uint32_t pairCount) { return isqrt(2ull * pairCount) + 1; }
 
+uint64_t mixWord(uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
 uint64_t hashWords(const uint64_t* bits, uint32_t words) {
     uint64_t h = words;
-    for (uint32_t i = 0; i < words; i++) {
-        h = (h ^ bits[i]) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+    if (words == 2) {
+        h = mixWord(mixWord(h, bits[0]), bits[1]);
+    } else {
+        for (uint32_t i = 0; i < words; i++) h = mixWord(h, bits[i]);
     }
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
@@ -98,22 +104,43 @@ uint32_t countBits(const uint64_t* bits, uint32_t words) {
     return n;
 }
 
+// The bit set operations take the one- and two-word sets that most families
+// have without a loop.
 bool equalWords(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    if (words == 1) return a[0] == b[0];
+    if (words == 2) return a[0] == b[0] && a[1] == b[1];
     for (uint32_t i = 0; i < words; i++)
         if (a[i] != b[i]) return false;
     return true;
 }
 
 bool disjoint(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    if (words == 1) return !(a[0] & b[0]);
+    if (words == 2) return !((a[0] & b[0]) | (a[1] & b[1]));
     for (uint32_t i = 0; i < words; i++)
         if (a[i] & b[i]) return false;
     return true;
 }
 
 bool isSubset(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    if (words == 1) return !(a[0] & ~b[0]);
+    if (words == 2) return !((a[0] & ~b[0]) | (a[1] & ~b[1]));
     for (uint32_t i = 0; i < words; i++)
         if (a[i] & ~b[i]) return false;
     return true;
+}
+
+// out = a & b; true when it is not empty.
+bool intersect(const uint64_t* a, const uint64_t* b, uint64_t* out, uint32_t words) {
+    if (words == 1) return (out[0] = a[0] & b[0]) != 0;
+    if (words == 2) {
+        out[0] = a[0] & b[0];
+        out[1] = a[1] & b[1];
+        return (out[0] | out[1]) != 0;
+    }
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < words; i++) any |= out[i] = a[i] & b[i];
+    return any != 0;
 }
 
 // Appends the elements of a that are not in b (b may be null), ascending.
@@ -411,11 +438,7 @@ SubsetRecord* XorTreeBuilder::newRecord() {
 }
 
 bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b) {
-    const uint64_t* x = a->bits();
-    const uint64_t* y = b->bits();
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < words; i++) any |= scratch[i] = x[i] & y[i];
-    return any != 0;
+    return intersect(a->bits(), b->bits(), scratch.data, words);
 }
 
 // One more pair meets exactly in record id, a record of I that waits in a size bucket
@@ -481,10 +504,7 @@ void XorTreeBuilder::scanDense() {
     for (uint32_t i = 0; i < n; i++) {
         const uint64_t* x = slotBits(i);
         for (uint32_t j = i + 1; j < n; j++) {
-            const uint64_t* y = slotBits(j);
-            uint64_t any = 0;
-            for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
-            uint32_t id = any ? countPair() : 0;
+            uint32_t id = intersect(x, slotBits(j), scratch.data, words) ? countPair() : 0;
             if (pairs.active()) pairs.set(i, j, id);
         }
     }
