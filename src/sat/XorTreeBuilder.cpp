@@ -155,12 +155,15 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 }
 
 // The index I: open addressing with linear probing over a power-of-two table,
-// at most half full. A record whose pair count falls to 0 during a replacement
-// stays until the replacement ends, out of every bucket, so that a new pair can
-// revive it; then it is erased.
+// at most half full. A slot holds a record id and the low half of its hash (its
+// home and a first filter); the contents are compared in the builder's packed
+// copies by id, which are denser than the records. A record whose pair count
+// falls to 0 during a replacement stays until the replacement ends, out of
+// every bucket, so that a new pair can revive it; then it is erased.
 class SubsetIndex {
 public:
-    SubsetIndex(uint32_t wordCount, uint32_t expected) : words(wordCount) {
+    SubsetIndex(uint32_t wordCount, uint32_t expected, const GrowableArray<uint64_t>& packedBits)
+        : words(wordCount), contents(packedBits) {
         uint32_t size = 64;
         while (size < expected && size < (1u << 30)) size *= 2;
         resize(size);
@@ -168,16 +171,19 @@ public:
 
     // The slot of the record with these contents, or the empty slot where it belongs.
     uint32_t probe(const uint64_t* bits, uint64_t hash) const {
-        for (uint32_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+        uint32_t tag = static_cast<uint32_t>(hash);
+        for (uint32_t i = tag & mask;; i = (i + 1) & mask) {
             const Slot& s = slots[i];
-            if (!s.record) return i;
-            if (s.hash == hash && equalWords(s.record->bits(), bits, words)) return i;
+            if (!s.id) return i;
+            if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * words, bits, words))
+                return i;
         }
     }
-    SubsetRecord* at(uint32_t slot) const { return slots[slot].record; }
+    // The id held in the slot, 0 for an empty one.
+    uint32_t at(uint32_t slot) const { return slots[slot].id; }
     // Fills an empty slot found by probe; room() must have been called before the probe.
-    void fill(uint32_t slot, SubsetRecord* r) {
-        slots[slot] = Slot{r->hash, r};
+    void fill(uint32_t slot, uint32_t id, uint64_t hash) {
+        slots[slot] = Slot{static_cast<uint32_t>(hash), id};
         used++;
     }
     void room() {
@@ -186,33 +192,34 @@ public:
     uint32_t capacity() const { return slots.count; }
     // There are no tombstones: erasing shifts the rest of the probe run back, so
     // a run never holds an empty slot.
-    void erase(const SubsetRecord* r);
+    void erase(uint32_t id, uint64_t hash);
 
 private:
     struct Slot {
-        uint64_t hash;
-        SubsetRecord* record;  // null for an empty slot
+        uint32_t tag;  // the low half of the hash
+        uint32_t id;   // 0 for an empty slot
     };
     GrowableArray<Slot> slots;
     uint32_t mask = 0;
     uint32_t used = 0;
     uint32_t words;
+    const GrowableArray<uint64_t>& contents;  // words per id, by id
 
     void resize(uint32_t size);
 };
 
-void SubsetIndex::erase(const SubsetRecord* r) {
-    uint32_t hole = probe(r->bits(), r->hash);
-    assert(slots[hole].record == r);
-    for (uint32_t i = (hole + 1) & mask; slots[i].record; i = (i + 1) & mask) {
-        uint32_t home = static_cast<uint32_t>(slots[i].hash) & mask;
+void SubsetIndex::erase(uint32_t id, uint64_t hash) {
+    uint32_t hole = probe(contents.data + static_cast<uint64_t>(id) * words, hash);
+    assert(slots[hole].id == id);
+    for (uint32_t i = (hole + 1) & mask; slots[i].id; i = (i + 1) & mask) {
+        uint32_t home = slots[i].tag & mask;
         // The entry stays when its home lies cyclically in (hole, i].
         bool stays = hole <= i ? hole < home && home <= i : hole < home || home <= i;
         if (stays) continue;
         slots[hole] = slots[i];
         hole = i;
     }
-    slots[hole].record = nullptr;
+    slots[hole].id = 0;
     used--;
 }
 
@@ -220,12 +227,12 @@ void SubsetIndex::resize(uint32_t size) {
     GrowableArray<Slot> old;
     old.swap(slots);
     slots.reserve(size);
-    for (uint32_t i = 0; i < size; i++) slots.append(Slot{0, nullptr});
+    for (uint32_t i = 0; i < size; i++) slots.append(Slot{0, 0});
     mask = size - 1;
     for (const Slot& s : old) {
-        if (!s.record) continue;
-        uint32_t i = static_cast<uint32_t>(s.hash) & mask;
-        while (slots[i].record) i = (i + 1) & mask;
+        if (!s.id) continue;
+        uint32_t i = s.tag & mask;
+        while (slots[i].id) i = (i + 1) & mask;
         slots[i] = s;
     }
 }
@@ -316,6 +323,8 @@ private:
     GrowableArray<SubsetRecord*> working;  // W; null = removed during a step
     GrowableArray<Bucket> sizeBuckets;     // B[0..M]
     GrowableArray<Bucket> multiplicity;    // C[0..n]
+    // The contents of every record of I by id, words apiece, for the index.
+    GrowableArray<uint64_t> packedBits;
     SubsetIndex index;
     GrowableArray<SubsetRecord*> records;  // every record by id, owned; [0] unused
     GrowableArray<SubsetRecord*> spare;    // deleted records for reuse
@@ -400,10 +409,11 @@ private:
 const uint32_t PairTableLimit = 2896;
 
 XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
-    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count), scratch(wordCount) {
+    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count, packedBits), scratch(wordCount) {
     for (uint32_t i = 0; i < words; i++) {
         scratch.append(0);
         outside.append(0);
+        packedBits.append(0);
     }
     records.append(nullptr);
     tally.append(Tally{0, 0, 0});
@@ -429,6 +439,7 @@ SubsetRecord* XorTreeBuilder::newRecord() {
         id = records.count;
         pairs.widenFor(id);
         records.append(r);
+        for (uint32_t i = 0; i < words; i++) packedBits.append(0);
         tally.append(Tally{0, 0, 0});
     }
     new (r) SubsetRecord{0, 0, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
@@ -454,17 +465,18 @@ uint32_t XorTreeBuilder::countPair() {
     uint64_t hash = hashWords(scratch.data, words);
     index.room();
     uint32_t slot = index.probe(scratch.data, hash);
-    if (SubsetRecord* found = index.at(slot)) {
-        addPair(found->id);
-        return found->id;
+    if (uint32_t found = index.at(slot)) {
+        addPair(found);
+        return found;
     }
     SubsetRecord* r = newRecord();
     std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
+    std::memcpy(packedBits.data + static_cast<uint64_t>(r->id) * words, scratch.data, sizeof(uint64_t) * words);
     r->hash = hash;
     r->size = countBits(scratch.data, words);
     tally[r->id].size = r->size;
     pushFront(sizeBuckets[r->size], r);
-    index.fill(slot, r);
+    index.fill(slot, r->id, hash);
     return r->id;
 }
 
@@ -741,7 +753,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
                     deferred[k]++;
                     continue;
                 }
-                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
             }
             if (tally[id].size == workingSize) releasePair(records[id]);
             else losePair(id);
@@ -754,7 +766,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         uint32_t id = meets[k];
         if (!pairs.active()) {
             intersectIntoScratch(s, working[k]);
-            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
         }
         if (tally[id].lost == 0) touched.append(id);
         tally[id].lost += deferred[k];
@@ -865,7 +877,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         (void)m;
         for (SubsetRecord* r : outOfUse)
             if (tally[r->id].pairs == 0) {
-                index.erase(r);
+                index.erase(r->id, r->hash);
                 deleteRecord(r);
             }
         outOfUse.clear();
