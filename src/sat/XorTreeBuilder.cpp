@@ -237,76 +237,48 @@ void SubsetIndex::resize(uint32_t size) {
     }
 }
 
-// The pair table: n by n record ids, 16 bits each while every id fits in 16
-// bits (half the bytes and cache traffic), 32 bits from the first id that does
-// not. Its block is mapped apart from the heap: blocks of this size freed after
-// each build would otherwise stay in the heap and spread it. Fresh pages read as
-// zero. Huge pages, where the system grants them, spare a large table most of
-// its page faults and page walks.
+// The pair table: n by n record ids of 16 bits (half the bytes and cache
+// traffic of 32), for builds whose ids fit; the builder drops the table when
+// they do not. Its block is mapped apart from the heap: blocks of this size
+// freed after each build would otherwise stay in the heap and spread it. Fresh
+// pages read as zero. Huge pages, where the system grants them, spare a large
+// table most of its page faults and page walks.
 class PairTable {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
-    static const uint32_t NarrowLimit = 0xFFFF;  // the largest id of a narrow table
+    static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
 
     PairTable() = default;
     PairTable(const PairTable&) = delete;
     PairTable& operator=(const PairTable&) = delete;
-    ~PairTable() { unmap(); }
+    ~PairTable() { release(); }
 
-    bool active() const { return block != nullptr; }
-    void allocate(uint32_t size, bool startNarrow) {
+    bool active() const { return entries != nullptr; }
+    void allocate(uint32_t size) {
         n = size;
-        narrow = startNarrow;
-        bytes = entryBytes() * n * n;
-        block = map(bytes);
+        bytes = sizeof(uint16_t) * n * n;
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) onMemoryExhausted();
+#ifdef MADV_HUGEPAGE
+        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
+        if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+        entries = static_cast<uint16_t*>(block);
     }
-    uint32_t at(uint32_t row, uint32_t col) const {
-        uint64_t k = static_cast<uint64_t>(row) * n + col;
-        return narrow ? static_cast<const uint16_t*>(block)[k] : static_cast<const uint32_t*>(block)[k];
+    void release() {
+        if (entries) munmap(entries, bytes);
+        entries = nullptr;
     }
+    uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
     void set(uint32_t row, uint32_t col, uint32_t id) {
-        uint64_t k = static_cast<uint64_t>(row) * n + col;
-        if (narrow) {
-            assert(id <= NarrowLimit);
-            static_cast<uint16_t*>(block)[k] = static_cast<uint16_t>(id);
-        } else {
-            static_cast<uint32_t*>(block)[k] = id;
-        }
-    }
-    // Called before an id above NarrowLimit is stored: every entry moves to 32 bits.
-    void widenFor(uint32_t id) {
-        if (!narrow || id <= NarrowLimit) return;
-        uint64_t entries = static_cast<uint64_t>(n) * n;
-        void* wide = map(sizeof(uint32_t) * entries);
-        const uint16_t* from = static_cast<const uint16_t*>(block);
-        uint32_t* to = static_cast<uint32_t*>(wide);
-        for (uint64_t k = 0; k < entries; k++) to[k] = from[k];
-        unmap();
-        block = wide;
-        bytes = sizeof(uint32_t) * entries;
-        narrow = false;
+        assert(id <= Largest);
+        entries[static_cast<uint64_t>(row) * n + col] = static_cast<uint16_t>(id);
     }
 
 private:
-    void* block = nullptr;
-    size_t bytes = 0;  // of block
+    uint16_t* entries = nullptr;
+    size_t bytes = 0;
     uint32_t n = 0;
-    bool narrow = false;
-
-    size_t entryBytes() const { return narrow ? sizeof(uint16_t) : sizeof(uint32_t); }
-    static void* map(size_t size) {
-        void* m = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (m == MAP_FAILED) onMemoryExhausted();
-#ifdef MADV_HUGEPAGE
-        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
-        if (size >= HugeTable) madvise(m, size, MADV_HUGEPAGE);
-#endif
-        return m;
-    }
-    void unmap() {
-        if (block) munmap(block, bytes);
-        block = nullptr;
-    }
 };
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
@@ -333,8 +305,9 @@ private:
     // The pair table, n by n over slots: the id of the record where two records
     // of W meet, 0 for none, in the row of the one that joined W later (its
     // row is written when it joins, so no column is ever written), or in
-    // either row when both are input sets (the scan fills both). Null when n is
-    // too large for it; pairs are then looked up by content.
+    // either row when both are input sets (the scan fills both). Inactive when
+    // n is too large for it or from the first id above its entries' range;
+    // pairs are then looked up by content.
     PairTable pairs;
     uint32_t slots = 0;                    // n
     // The slot of each record of W, in W's order, which is the order they
@@ -405,7 +378,7 @@ private:
     XorTreeNode* finish();
 };
 
-// Above this many sets the pair table would pass 32 MiB.
+// Above this many sets the pair table would pass 16 MiB.
 const uint32_t PairTableLimit = 2896;
 
 XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
@@ -437,7 +410,9 @@ SubsetRecord* XorTreeBuilder::newRecord() {
     } else {
         r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
         id = records.count;
-        pairs.widenFor(id);
+        // The lookup by content takes over from the table, even within a step:
+        // without the table, the steps compute what the table would have held.
+        if (id > PairTable::Largest) pairs.release();
         records.append(r);
         for (uint32_t i = 0; i < words; i++) packedBits.append(0);
         tally.append(Tally{0, 0, 0});
@@ -841,7 +816,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
             assert(n <= 65535);
-            pairs.allocate(n, true);
+            pairs.allocate(n);
         }
         scanDense();
     }
