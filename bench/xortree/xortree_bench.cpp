@@ -7,6 +7,9 @@
 //                                           node for node
 //   xortree_bench time [-r N] SETS ...      time both builders over all trees, N rounds (default 3),
 //                                           alternating; prints seconds and their ratio
+//   xortree_bench run [-r N] SETS ...       buildXorTree alone over all trees, N rounds (default 1):
+//                                           the best round's seconds and a digest of the trees, so
+//                                           that two builds can be compared for time and output
 //
 // A sets file holds one block per tree: a line "tree N", then N lines of
 // element indices separated by blanks.
@@ -188,6 +191,43 @@ int timeBoth(int rounds, int count, char** paths) {
     return 0;
 }
 
+// Folds the tree into h in a fixed order: children, set ids and elements.
+uint64_t digestNode(const XorTreeNode& node, uint64_t h) {
+    auto mix = [&h](uint64_t x) { h = (h ^ x) * 0x100000001B3ull; };
+    mix(node.children.count);
+    mix(node.setIds.count);
+    for (uint32_t id : node.setIds) mix(id);
+    mix(node.elements.count);
+    for (uint32_t e : node.elements) mix(e);
+    for (const XorTreeNode* child : node.children) h = digestNode(*child, h);
+    return h;
+}
+
+int runChosen(int rounds, int count, char** paths) {
+    std::vector<GrowableArray<ElementList*>> all;
+    for (int k = 0; k < count; k++) {
+        std::vector<Family> families;
+        if (!readFamilies(paths[k], families)) return 2;
+        for (const Family& f : families) all.push_back(makeSets(f));
+    }
+    uint64_t digest = 0xCBF29CE484222325ull;
+    double best = 0;
+    for (int r = 0; r < rounds; r++) {
+        auto start = std::chrono::steady_clock::now();
+        for (const auto& sets : all) {
+            XorTreeNode* root = buildXorTree(sets);
+            if (r == 0) digest = digestNode(*root, digest);
+            delete root;
+        }
+        double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (r == 0 || s < best) best = s;
+    }
+    std::printf("%zu trees, best of %d rounds: %.3f s, digest %016llx\n", all.size(), rounds, best,
+                static_cast<unsigned long long>(digest));
+    for (auto& sets : all) sets.clearOwned();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -202,7 +242,16 @@ int main(int argc, char** argv) {
         }
         if (rounds > 0 && first < argc) return timeBoth(rounds, argc - first, argv + first);
     }
+    if (argc >= 3 && std::strcmp(argv[1], "run") == 0) {
+        int rounds = 1, first = 2;
+        if (argc >= 5 && std::strcmp(argv[2], "-r") == 0) {
+            rounds = std::atoi(argv[3]);
+            first = 4;
+        }
+        if (rounds > 0 && first < argc) return runChosen(rounds, argc - first, argv + first);
+    }
     std::fprintf(stderr,
-                 "usage: xortree_bench dump OUT prefix.mci ... | check SETS ... | time [-r N] SETS ...\n");
+                 "usage: xortree_bench dump OUT prefix.mci ... | check SETS ... | time [-r N] SETS ... | "
+                 "run [-r N] SETS ...\n");
     return 2;
 }

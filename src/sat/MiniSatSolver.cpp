@@ -47,17 +47,23 @@ static Minisat::SimpSolver* newEngine() try {
     return new Engine();
 } ENGINE_OUT_OF_MEMORY
 
-MiniSatSolver::MiniSatSolver() : engine(newEngine()) {}
+MiniSatSolver::MiniSatSolver() : engine(nullptr) {}
 
 MiniSatSolver::~MiniSatSolver() { delete engine; }
 
+// Made on first use: a search that builds no formula never needs one.
+Minisat::SimpSolver& MiniSatSolver::liveEngine() {
+    if (!engine) engine = newEngine();
+    return *engine;
+}
+
 void MiniSatSolver::replaceEngine() {
     delete engine;
-    engine = newEngine();
+    engine = nullptr;
 }
 
 int MiniSatSolver::addEngineVariable(bool decision, bool frozen) try {
-    Minisat::Var x = engine->newVar(l_Undef, decision);
+    Minisat::Var x = liveEngine().newVar(l_Undef, decision);
     engine->setFrozen(x, frozen);
     return x + 1;
 } ENGINE_OUT_OF_MEMORY
@@ -65,22 +71,22 @@ int MiniSatSolver::addEngineVariable(bool decision, bool frozen) try {
 void MiniSatSolver::setEngineFrozen(int engineVariable, bool frozen) { engine->setFrozen(engineVariable - 1, frozen); }
 
 void MiniSatSolver::addEngineClause(unsigned n, const int* literals) try {
+    Minisat::SimpSolver& e = liveEngine();
     auto engineLiteral = [this](int literal) {
         return mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1);
     };
     // A false answer means the engine found its formula contradictory; it remembers that.
     if (n == 1) {
-        engine->addClause(engineLiteral(literals[0]));
+        e.addClause(engineLiteral(literals[0]));
     } else if (n == 2) {
-        engine->addClause(engineLiteral(literals[0]), engineLiteral(literals[1]));
+        e.addClause(engineLiteral(literals[0]), engineLiteral(literals[1]));
     } else if (n == 3) {
-        engine->addClause(engineLiteral(literals[0]), engineLiteral(literals[1]),
-                          engineLiteral(literals[2]));
+        e.addClause(engineLiteral(literals[0]), engineLiteral(literals[1]), engineLiteral(literals[2]));
     } else {
         Minisat::vec<Lit> clause;
         clause.capacity(static_cast<int>(n));
         for (unsigned i = 0; i < n; i++) clause.push(engineLiteral(literals[i]));
-        engine->addClause_(clause);
+        e.addClause_(clause);
     }
 } ENGINE_OUT_OF_MEMORY
 
@@ -94,12 +100,12 @@ SolveResult MiniSatSolver::solve() try {
         assumptions.push(mkLit(variables[(literal >> 1) - 1].engineVariable - 1, literal & 1));
 
     solves++;
-    return engine->solve(assumptions, false, false) ? SolveSatisfiable : SolveUnsatisfiable;
+    return liveEngine().solve(assumptions, false, false) ? SolveSatisfiable : SolveUnsatisfiable;
 } ENGINE_OUT_OF_MEMORY
 
 int MiniSatSolver::value(int variable) {
     int x = variables[variable - 1].engineVariable - 1;
-    if (x < 0 || x >= engine->model.size()) return -1;
+    if (!engine || x < 0 || x >= engine->model.size()) return -1;
     lbool v = engine->model[x];
     if (v == l_True) return 1;
     if (v == l_False) return 0;

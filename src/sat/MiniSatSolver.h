@@ -30,7 +30,9 @@ protected:
     bool lastingUnitsInEngine() const override { return true; }
 
 private:
-    Minisat::SimpSolver* engine;  // owned
+    Minisat::SimpSolver& liveEngine();
+
+    Minisat::SimpSolver* engine;  // owned; null until a variable, a clause or a solve needs it
     GrowableArray<int> units;  // scratch of solve
 };
 

@@ -82,11 +82,17 @@ uint32_t isqrt(uint64_t x) {
 // pairwise in it give m(m-1)/2 pairs.
 uint32_t multiplicityOf(uint32_t pairCount) { return isqrt(2ull * pairCount) + 1; }
 
+uint64_t mixWord(uint64_t h, uint64_t word) {
+    h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 29);
+}
+
 uint64_t hashWords(const uint64_t* bits, uint32_t words) {
     uint64_t h = words;
-    for (uint32_t i = 0; i < words; i++) {
-        h = (h ^ bits[i]) * 0x9E3779B97F4A7C15ull;
-        h ^= h >> 29;
+    if (words == 2) {
+        h = mixWord(mixWord(h, bits[0]), bits[1]);
+    } else {
+        for (uint32_t i = 0; i < words; i++) h = mixWord(h, bits[i]);
     }
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
@@ -98,22 +104,43 @@ uint32_t countBits(const uint64_t* bits, uint32_t words) {
     return n;
 }
 
+// The bit set operations take the one- and two-word sets that most families
+// have without a loop.
 bool equalWords(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    if (words == 1) return a[0] == b[0];
+    if (words == 2) return a[0] == b[0] && a[1] == b[1];
     for (uint32_t i = 0; i < words; i++)
         if (a[i] != b[i]) return false;
     return true;
 }
 
 bool disjoint(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    if (words == 1) return !(a[0] & b[0]);
+    if (words == 2) return !((a[0] & b[0]) | (a[1] & b[1]));
     for (uint32_t i = 0; i < words; i++)
         if (a[i] & b[i]) return false;
     return true;
 }
 
 bool isSubset(const uint64_t* a, const uint64_t* b, uint32_t words) {
+    if (words == 1) return !(a[0] & ~b[0]);
+    if (words == 2) return !((a[0] & ~b[0]) | (a[1] & ~b[1]));
     for (uint32_t i = 0; i < words; i++)
         if (a[i] & ~b[i]) return false;
     return true;
+}
+
+// out = a & b; true when it is not empty.
+bool intersect(const uint64_t* a, const uint64_t* b, uint64_t* out, uint32_t words) {
+    if (words == 1) return (out[0] = a[0] & b[0]) != 0;
+    if (words == 2) {
+        out[0] = a[0] & b[0];
+        out[1] = a[1] & b[1];
+        return (out[0] | out[1]) != 0;
+    }
+    uint64_t any = 0;
+    for (uint32_t i = 0; i < words; i++) any |= out[i] = a[i] & b[i];
+    return any != 0;
 }
 
 // Appends the elements of a that are not in b (b may be null), ascending.
@@ -128,12 +155,15 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 }
 
 // The index I: open addressing with linear probing over a power-of-two table,
-// at most half full. A record whose pair count falls to 0 during a replacement
-// stays until the replacement ends, out of every bucket, so that a new pair can
-// revive it; then it is erased.
+// at most half full. A slot holds a record id and the low half of its hash (its
+// home and a first filter); the contents are compared in the builder's packed
+// copies by id, which are denser than the records. A record whose pair count
+// falls to 0 during a replacement stays until the replacement ends, out of
+// every bucket, so that a new pair can revive it; then it is erased.
 class SubsetIndex {
 public:
-    SubsetIndex(uint32_t wordCount, uint32_t expected) : words(wordCount) {
+    SubsetIndex(uint32_t wordCount, uint32_t expected, const GrowableArray<uint64_t>& packedBits)
+        : words(wordCount), contents(packedBits) {
         uint32_t size = 64;
         while (size < expected && size < (1u << 30)) size *= 2;
         resize(size);
@@ -141,16 +171,19 @@ public:
 
     // The slot of the record with these contents, or the empty slot where it belongs.
     uint32_t probe(const uint64_t* bits, uint64_t hash) const {
-        for (uint32_t i = static_cast<uint32_t>(hash) & mask;; i = (i + 1) & mask) {
+        uint32_t tag = static_cast<uint32_t>(hash);
+        for (uint32_t i = tag & mask;; i = (i + 1) & mask) {
             const Slot& s = slots[i];
-            if (!s.record) return i;
-            if (s.hash == hash && equalWords(s.record->bits(), bits, words)) return i;
+            if (!s.id) return i;
+            if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * words, bits, words))
+                return i;
         }
     }
-    SubsetRecord* at(uint32_t slot) const { return slots[slot].record; }
+    // The id held in the slot, 0 for an empty one.
+    uint32_t at(uint32_t slot) const { return slots[slot].id; }
     // Fills an empty slot found by probe; room() must have been called before the probe.
-    void fill(uint32_t slot, SubsetRecord* r) {
-        slots[slot] = Slot{r->hash, r};
+    void fill(uint32_t slot, uint32_t id, uint64_t hash) {
+        slots[slot] = Slot{static_cast<uint32_t>(hash), id};
         used++;
     }
     void room() {
@@ -159,33 +192,34 @@ public:
     uint32_t capacity() const { return slots.count; }
     // There are no tombstones: erasing shifts the rest of the probe run back, so
     // a run never holds an empty slot.
-    void erase(const SubsetRecord* r);
+    void erase(uint32_t id, uint64_t hash);
 
 private:
     struct Slot {
-        uint64_t hash;
-        SubsetRecord* record;  // null for an empty slot
+        uint32_t tag;  // the low half of the hash
+        uint32_t id;   // 0 for an empty slot
     };
     GrowableArray<Slot> slots;
     uint32_t mask = 0;
     uint32_t used = 0;
     uint32_t words;
+    const GrowableArray<uint64_t>& contents;  // words per id, by id
 
     void resize(uint32_t size);
 };
 
-void SubsetIndex::erase(const SubsetRecord* r) {
-    uint32_t hole = probe(r->bits(), r->hash);
-    assert(slots[hole].record == r);
-    for (uint32_t i = (hole + 1) & mask; slots[i].record; i = (i + 1) & mask) {
-        uint32_t home = static_cast<uint32_t>(slots[i].hash) & mask;
+void SubsetIndex::erase(uint32_t id, uint64_t hash) {
+    uint32_t hole = probe(contents.data + static_cast<uint64_t>(id) * words, hash);
+    assert(slots[hole].id == id);
+    for (uint32_t i = (hole + 1) & mask; slots[i].id; i = (i + 1) & mask) {
+        uint32_t home = slots[i].tag & mask;
         // The entry stays when its home lies cyclically in (hole, i].
         bool stays = hole <= i ? hole < home && home <= i : hole < home || home <= i;
         if (stays) continue;
         slots[hole] = slots[i];
         hole = i;
     }
-    slots[hole].record = nullptr;
+    slots[hole].id = 0;
     used--;
 }
 
@@ -193,45 +227,58 @@ void SubsetIndex::resize(uint32_t size) {
     GrowableArray<Slot> old;
     old.swap(slots);
     slots.reserve(size);
-    for (uint32_t i = 0; i < size; i++) slots.append(Slot{0, nullptr});
+    for (uint32_t i = 0; i < size; i++) slots.append(Slot{0, 0});
     mask = size - 1;
     for (const Slot& s : old) {
-        if (!s.record) continue;
-        uint32_t i = static_cast<uint32_t>(s.hash) & mask;
-        while (slots[i].record) i = (i + 1) & mask;
+        if (!s.id) continue;
+        uint32_t i = s.tag & mask;
+        while (slots[i].id) i = (i + 1) & mask;
         slots[i] = s;
     }
 }
 
-// The pair table's block, mapped apart from the heap: blocks of this size freed
-// after each build would otherwise stay in the heap and spread it. Fresh pages
-// read as zero. Huge pages, where the system grants them, spare a large table
-// most of its page faults and page walks.
-class PairBlock {
+// The pair table: n by n record ids of 16 bits (half the bytes and cache
+// traffic of 32), for builds whose ids fit; the builder drops the table when
+// they do not. Its block is mapped apart from the heap: blocks of this size
+// freed after each build would otherwise stay in the heap and spread it. Fresh
+// pages read as zero. Huge pages, where the system grants them, spare a large
+// table most of its page faults and page walks.
+class PairTable {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
+    static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
 
-    PairBlock() = default;
-    PairBlock(const PairBlock&) = delete;
-    PairBlock& operator=(const PairBlock&) = delete;
-    ~PairBlock() {
-        if (data) munmap(data, bytes);
-    }
-    uint32_t* allocate(uint64_t entries) {
-        bytes = sizeof(uint32_t) * entries;
+    PairTable() = default;
+    PairTable(const PairTable&) = delete;
+    PairTable& operator=(const PairTable&) = delete;
+    ~PairTable() { release(); }
+
+    bool active() const { return entries != nullptr; }
+    void allocate(uint32_t size) {
+        n = size;
+        bytes = sizeof(uint16_t) * n * n;
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
 #ifdef MADV_HUGEPAGE
         // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
         if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
 #endif
-        data = static_cast<uint32_t*>(block);
-        return data;
+        entries = static_cast<uint16_t*>(block);
+    }
+    void release() {
+        if (entries) munmap(entries, bytes);
+        entries = nullptr;
+    }
+    uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
+    void set(uint32_t row, uint32_t col, uint32_t id) {
+        assert(id <= Largest);
+        entries[static_cast<uint64_t>(row) * n + col] = static_cast<uint16_t>(id);
     }
 
 private:
-    uint32_t* data = nullptr;
+    uint16_t* entries = nullptr;
     size_t bytes = 0;
+    uint32_t n = 0;
 };
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
@@ -248,6 +295,8 @@ private:
     GrowableArray<SubsetRecord*> working;  // W; null = removed during a step
     GrowableArray<Bucket> sizeBuckets;     // B[0..M]
     GrowableArray<Bucket> multiplicity;    // C[0..n]
+    // The contents of every record of I by id, words apiece, for the index.
+    GrowableArray<uint64_t> packedBits;
     SubsetIndex index;
     GrowableArray<SubsetRecord*> records;  // every record by id, owned; [0] unused
     GrowableArray<SubsetRecord*> spare;    // deleted records for reuse
@@ -256,10 +305,10 @@ private:
     // The pair table, n by n over slots: the id of the record where two records
     // of W meet, 0 for none, in the row of the one that joined W later (its
     // row is written when it joins, so no column is ever written), or in
-    // either row when both are input sets (the scan fills both). Null when n is
-    // too large for it; pairs are then looked up by content.
-    uint32_t* pairs = nullptr;
-    PairBlock pairBlock;
+    // either row when both are input sets (the scan fills both). Inactive when
+    // n is too large for it or from the first id above its entries' range;
+    // pairs are then looked up by content.
+    PairTable pairs;
     uint32_t slots = 0;                    // n
     // The slot of each record of W, in W's order, which is the order they
     // joined W: the input sets still in W come first, inputsLeft of them.
@@ -302,10 +351,9 @@ private:
 
     SubsetRecord* newRecord();
     void deleteRecord(SubsetRecord* r) { spare.append(r); }
-    uint32_t* pairRow(uint32_t slot) { return pairs + static_cast<uint64_t>(slot) * slots; }
     uint32_t pairOf(uint32_t earlier, uint32_t later) {
-        if (later < inputsLeft) return pairRow(workingSlots[earlier])[workingSlots[later]];
-        return pairRow(workingSlots[later])[workingSlots[earlier]];
+        if (later < inputsLeft) return pairs.at(workingSlots[earlier], workingSlots[later]);
+        return pairs.at(workingSlots[later], workingSlots[earlier]);
     }
     void mirrorPairs();
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
@@ -330,14 +378,15 @@ private:
     XorTreeNode* finish();
 };
 
-// Above this many sets the pair table would pass 32 MiB.
+// Above this many sets the pair table would pass 16 MiB.
 const uint32_t PairTableLimit = 2896;
 
 XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
-    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count), scratch(wordCount) {
+    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count, packedBits), scratch(wordCount) {
     for (uint32_t i = 0; i < words; i++) {
         scratch.append(0);
         outside.append(0);
+        packedBits.append(0);
     }
     records.append(nullptr);
     tally.append(Tally{0, 0, 0});
@@ -361,7 +410,11 @@ SubsetRecord* XorTreeBuilder::newRecord() {
     } else {
         r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
         id = records.count;
+        // The lookup by content takes over from the table, even within a step:
+        // without the table, the steps compute what the table would have held.
+        if (id > PairTable::Largest) pairs.release();
         records.append(r);
+        for (uint32_t i = 0; i < words; i++) packedBits.append(0);
         tally.append(Tally{0, 0, 0});
     }
     new (r) SubsetRecord{0, 0, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
@@ -371,11 +424,7 @@ SubsetRecord* XorTreeBuilder::newRecord() {
 }
 
 bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b) {
-    const uint64_t* x = a->bits();
-    const uint64_t* y = b->bits();
-    uint64_t any = 0;
-    for (uint32_t i = 0; i < words; i++) any |= scratch[i] = x[i] & y[i];
-    return any != 0;
+    return intersect(a->bits(), b->bits(), scratch.data, words);
 }
 
 // One more pair meets exactly in record id, a record of I that waits in a size bucket
@@ -391,17 +440,18 @@ uint32_t XorTreeBuilder::countPair() {
     uint64_t hash = hashWords(scratch.data, words);
     index.room();
     uint32_t slot = index.probe(scratch.data, hash);
-    if (SubsetRecord* found = index.at(slot)) {
-        addPair(found->id);
-        return found->id;
+    if (uint32_t found = index.at(slot)) {
+        addPair(found);
+        return found;
     }
     SubsetRecord* r = newRecord();
     std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
+    std::memcpy(packedBits.data + static_cast<uint64_t>(r->id) * words, scratch.data, sizeof(uint64_t) * words);
     r->hash = hash;
     r->size = countBits(scratch.data, words);
     tally[r->id].size = r->size;
     pushFront(sizeBuckets[r->size], r);
-    index.fill(slot, r);
+    index.fill(slot, r->id, hash);
     return r->id;
 }
 
@@ -440,13 +490,9 @@ void XorTreeBuilder::scanDense() {
     uint32_t n = working.count;
     for (uint32_t i = 0; i < n; i++) {
         const uint64_t* x = slotBits(i);
-        uint32_t* row = pairs ? pairRow(i) : nullptr;
         for (uint32_t j = i + 1; j < n; j++) {
-            const uint64_t* y = slotBits(j);
-            uint64_t any = 0;
-            for (uint32_t w = 0; w < words; w++) any |= scratch[w] = x[w] & y[w];
-            uint32_t id = any ? countPair() : 0;
-            if (row) row[j] = id;
+            uint32_t id = intersect(x, slotBits(j), scratch.data, words) ? countPair() : 0;
+            if (pairs.active()) pairs.set(i, j, id);
         }
     }
     mirrorPairs();
@@ -455,14 +501,12 @@ void XorTreeBuilder::scanDense() {
 // Copies the rows' entries right of the diagonal to their mirror places, in
 // blocks that stay in the cache.
 void XorTreeBuilder::mirrorPairs() {
-    if (!pairs) return;
+    if (!pairs.active()) return;
     const uint32_t Block = 64;
     for (uint32_t i0 = 0; i0 < slots; i0 += Block)
         for (uint32_t j0 = i0; j0 < slots; j0 += Block)
-            for (uint32_t i = i0; i < i0 + Block && i < slots; i++) {
-                const uint32_t* row = pairRow(i);
-                for (uint32_t j = j0 > i ? j0 : i + 1; j < j0 + Block && j < slots; j++) pairRow(j)[i] = row[j];
-            }
+            for (uint32_t i = i0; i < i0 + Block && i < slots; i++)
+                for (uint32_t j = j0 > i ? j0 : i + 1; j < j0 + Block && j < slots; j++) pairs.set(j, i, pairs.at(i, j));
 }
 
 void XorTreeBuilder::chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id) {
@@ -649,18 +693,17 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
         // Two records that contain s meet exactly in s: no pair of W meets in more.
         if (first != UINT32_MAX ? pairOf(first, i) != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
             continue;
-        if (pairs && first == UINT32_MAX) first = i;
+        if (pairs.active() && first == UINT32_MAX) first = i;
         hangUnder(r, s);
         working[i] = nullptr;
         // r contains s, so s meets another record within where r meets it, and
         // exactly there when the other record misses r's elements outside s.
         for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
-        const uint32_t* row = pairs ? pairRow(r->slot) : nullptr;
         for (uint32_t k = 0; k < count; k++) {
             if (!working[k]) continue;
             uint32_t id;
-            if (row) {
-                id = k < i || k < inputsLeft ? row[workingSlots[k]] : pairRow(workingSlots[k])[r->slot];
+            if (pairs.active()) {
+                id = k < i || k < inputsLeft ? pairs.at(r->slot, workingSlots[k]) : pairs.at(workingSlots[k], r->slot);
                 if (!id) continue;
                 if (id != q->id && disjoint(outside.data, slotBits(workingSlots[k]), words)) {
                     // The pair meets where s meets the other record, smaller
@@ -685,7 +728,7 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
                     deferred[k]++;
                     continue;
                 }
-                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
             }
             if (tally[id].size == workingSize) releasePair(records[id]);
             else losePair(id);
@@ -696,9 +739,9 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     for (uint32_t k = 0; k < count; k++) {
         if (!deferred[k]) continue;
         uint32_t id = meets[k];
-        if (!pairs) {
+        if (!pairs.active()) {
             intersectIntoScratch(s, working[k]);
-            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)))->id;
+            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
         }
         if (tally[id].lost == 0) touched.append(id);
         tally[id].lost += deferred[k];
@@ -721,17 +764,16 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     assert(freeSlots.count > 0);  // at least two records contained s
     s->slot = freeSlots.pop();
     std::memcpy(slotBits(s->slot), s->bits(), sizeof(uint64_t) * words);
-    uint32_t* row = pairs ? pairRow(s->slot) : nullptr;
     for (uint32_t k = 0; k < kept; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
         // Without the table, a record unseen may still meet s.
-        if (id == Unknown || (id == Unseen && !pairs)) {
+        if (id == Unknown || (id == Unseen && !pairs.active())) {
             id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
         } else if (id != Unseen) {
             addPair(id);
         }
-        if (row) row[workingSlots[k]] = id;
+        if (pairs.active()) pairs.set(s->slot, workingSlots[k], id);
     }
     working.append(s);
     workingSlots.append(s->slot);
@@ -774,7 +816,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
             assert(n <= 65535);
-            pairs = pairBlock.allocate(static_cast<uint64_t>(n) * n);
+            pairs.allocate(n);
         }
         scanDense();
     }
@@ -810,7 +852,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         (void)m;
         for (SubsetRecord* r : outOfUse)
             if (tally[r->id].pairs == 0) {
-                index.erase(r);
+                index.erase(r->id, r->hash);
                 deleteRecord(r);
             }
         outOfUse.clear();

@@ -145,4 +145,24 @@ TEST(XorTreeBuilder, EveryPathBuildsTheTreesOfTheEarlierConstruction) {
         }
 }
 
+// The pair table holds 16-bit ids; when the records outgrow them, the lookup by
+// content takes over: within the scan in the first family (nearly every one of
+// its 87,990 pairs meets in an intersection of its own), within the steps in
+// the second.
+TEST(XorTreeBuilder, PairTableGivesWayToLookupPastSixteenBitIds) {
+    const struct {
+        uint32_t sets, size, seed;
+    } cases[] = {{420, 60, 5}, {364, 40, 2588}};
+    for (const auto& c : cases) {
+        std::mt19937 random(c.seed);
+        Family family;
+        for (uint32_t k = 0; k < c.sets; k++) {
+            std::set<uint32_t> s;
+            while (s.size() < c.size) s.insert(random() % 300);
+            family.emplace_back(s.begin(), s.end());
+        }
+        EXPECT_EQ(shapeOf(family, buildPairTable), shapeOf(family, buildLookup)) << c.sets << " sets";
+    }
+}
+
 }  // namespace
