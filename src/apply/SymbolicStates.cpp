@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -27,24 +26,29 @@ bdd setOf(const std::vector<int>& vars) {
 
 
 // Whether some path of r agrees with all the variables of vars (ascending) set to 1.
+// failed[node] == pass marks a node no such path goes through in this pass.
 class CubeMeet {
 public:
-    CubeMeet(const bdd& r, const std::vector<int>& vars) : vars(vars) { found = meets(r.id(), 0); }
+    CubeMeet(const bdd& r, const std::vector<int>& vars, std::vector<uint32_t>& failed, uint32_t pass)
+        : vars(vars), failed(failed), pass(pass) {
+        found = meets(r.id(), 0);
+    }
     bool found;
 
 private:
     const std::vector<int>& vars;
-    std::unordered_set<int> failed;  // a node's position in vars follows from its variable
+    std::vector<uint32_t>& failed;  // by node; a node's position in vars follows from its variable
+    uint32_t pass;
 
     bool meets(int r, size_t i) {
         if (r == 0) return false;
         if (r == 1) return true;
         int v = bdd_var(r);
         while (i < vars.size() && vars[i] < v) i++;  // r does not depend on these: free
-        if (failed.count(r)) return false;
+        if (failed[r] == pass) return false;
         bool ok = i < vars.size() && vars[i] == v ? meets(bdd_high(r), i + 1)
                                                    : meets(bdd_low(r), i) || meets(bdd_high(r), i);
-        if (!ok) failed.insert(r);
+        if (!ok) failed[r] = pass;
         return ok;
     }
 };
@@ -304,9 +308,12 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
         for (uint32_t a = 0; a < moves.moves.size(); a++)
             for (uint32_t b = a + 1; b < moves.moves.size(); b++) all.push_back({a, b});
     std::vector<std::pair<uint32_t, uint32_t>> found;
+    std::vector<uint32_t> failed(static_cast<size_t>(bdd_getallocnum()), 0);  // no node is created while it is used
+    uint32_t pass = 0;
     for (const auto& ab : among ? *among : all) {
         const Move &a = moves.moves[ab.first], &b = moves.moves[ab.second];
-        if (stays(a, b) && stays(b, a) && CubeMeet(states, unionOf(a.pre, b.pre)).found) found.push_back(ab);
+        if (stays(a, b) && stays(b, a) && CubeMeet(states, unionOf(a.pre, b.pre), failed, ++pass).found)
+            found.push_back(ab);
     }
     f.concurrentPairs = found.size();
     if (!among) concurrent = found;
