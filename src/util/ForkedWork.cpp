@@ -1,5 +1,6 @@
 #include "util/ForkedWork.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cassert>
 #include <cerrno>
@@ -70,15 +71,22 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
     c.received.erase(0, at);
 }
 
-[[noreturn]] void childLoop(uint32_t count, std::atomic<uint32_t>* next, int to,
+// Takes runs of consecutive items, each a share of what is left, down to one
+// item: neighbouring items often share work a child keeps, and the last runs
+// are short enough that the children end together.
+[[noreturn]] void childLoop(uint32_t count, unsigned processes, std::atomic<uint32_t>* next, int to,
                             const std::function<std::string(uint32_t)>& work) {
-    for (;;) {
-        uint32_t item = next->fetch_add(1);
-        if (item >= count) break;
-        std::string text = work(item);
-        uint32_t head[2] = {item, static_cast<uint32_t>(text.size())};
-        if (!writeAll(to, reinterpret_cast<const char*>(head), 8) || !writeAll(to, text.data(), text.size()))
-            _exit(2);  // the parent is gone
+    for (uint32_t first = next->load();;) {
+        if (first >= count) break;
+        uint32_t run = std::max<uint32_t>(1, (count - first) / (4 * processes));
+        if (!next->compare_exchange_weak(first, first + run)) continue;  // first reloaded
+        for (uint32_t item = first; item < first + run; item++) {
+            std::string text = work(item);
+            uint32_t head[2] = {item, static_cast<uint32_t>(text.size())};
+            if (!writeAll(to, reinterpret_cast<const char*>(head), 8) || !writeAll(to, text.data(), text.size()))
+                _exit(2);  // the parent is gone
+        }
+        first = next->load();
     }
     std::fflush(nullptr);
     _exit(0);
@@ -145,7 +153,7 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
             close(ends[0]);
             for (const Child& c : children) close(c.from);
             dup2(fileno(errors), 2);
-            childLoop(count, next, ends[1], work);
+            childLoop(count, processes, next, ends[1], work);
         }
         close(ends[1]);
         Child c;

@@ -10,8 +10,8 @@
 // child processes forked from the caller, each a copy-on-write copy of its
 // memory, so that work may use state that is one per process (and the
 // structures the caller built before). The caller must run no other thread.
-// Items are handed out in increasing order from a counter the children
-// share; results[item] is the text work returned for it, sent back over a
+// Items are handed out in increasing order, in runs of neighbours, from a
+// counter the children share; results[item] is the text work returned for it, sent back over a
 // pipe. A child that ends otherwise than after its last item (an error that
 // exits, a signal) ends the run as it would have ended the caller: the other
 // children are stopped and reaped, what the failing child wrote to the error
