@@ -167,14 +167,16 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     placeVar = chosen.placeVar;
     signalVar = chosen.signalVar;
     const int vars = chosen.vars;
-    // The engine grows its table up to the limit, which must lie above its first size.
-    const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 20));
-    bdd_init(initialNodes, std::max(initialNodes / 4, 1024));
+    // The engine grows its table up to the limit, which must lie above its first size. A small table and
+    // small caches are faster than large ones: collections come more often, but each sweeps and clears
+    // less, and the table stays in the processor's caches. The table grows when a collection frees too little.
+    const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 19));
+    bdd_init(initialNodes, std::max(initialNodes / 16, 1024));
     bdd_error_hook(onError);
     bdd_gbc_hook(nullptr);
     bdd_setmaxnodenum(static_cast<int>(limit));
     bdd_setmaxincrease(static_cast<int>(std::min<uint32_t>(limit, 1u << 24)));
-    bdd_setcacheratio(4);
+    bdd_setcacheratio(16);
     bdd_setvarnum(std::max(vars, 1));
     std::vector<int> all, codes;
     for (int v : placeVar) all.push_back(v);
