@@ -176,7 +176,7 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     bdd_gbc_hook(nullptr);
     bdd_setmaxnodenum(static_cast<int>(limit));
     bdd_setmaxincrease(static_cast<int>(std::min<uint32_t>(limit, 1u << 24)));
-    bdd_setcacheratio(16);
+    bdd_setcacheratio(initialNodes >= 1 << 14 ? 16 : 4);  // a tiny limit keeps caches of more than one entry
     bdd_setvarnum(std::max(vars, 1));
     std::vector<int> all, codes;
     for (int v : placeVar) all.push_back(v);
