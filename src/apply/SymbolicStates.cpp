@@ -25,30 +25,48 @@ bdd setOf(const std::vector<int>& vars) {
 }
 
 
+// The nodes of one BDD as plain data, read from the engine once each, for
+// walks that visit them many times; no node may be created meanwhile.
+struct NodeCopy {
+    struct Node {
+        int var = -1, low = 0, high = 0;  // var -1: not read yet
+        uint32_t failed = 0;               // the last pass that found no path through it
+    };
+    std::vector<Node> nodes;
+    NodeCopy() : nodes(static_cast<size_t>(bdd_getallocnum())) {}
+    const Node& at(int r) {
+        Node& n = nodes[static_cast<size_t>(r)];
+        if (n.var < 0) {
+            n.var = bdd_var(r);
+            n.low = bdd_low(r);
+            n.high = bdd_high(r);
+        }
+        return n;
+    }
+};
+
 // Whether some path of r agrees with all the variables of vars (ascending) set to 1.
-// failed[node] == pass marks a node no such path goes through in this pass.
 class CubeMeet {
 public:
-    CubeMeet(const bdd& r, const std::vector<int>& vars, std::vector<uint32_t>& failed, uint32_t pass)
-        : vars(vars), failed(failed), pass(pass) {
+    CubeMeet(const bdd& r, const std::vector<int>& vars, NodeCopy& copy, uint32_t pass)
+        : vars(vars), copy(copy), pass(pass) {
         found = meets(r.id(), 0);
     }
     bool found;
 
 private:
     const std::vector<int>& vars;
-    std::vector<uint32_t>& failed;  // by node; a node's position in vars follows from its variable
+    NodeCopy& copy;  // a node's position in vars follows from its variable
     uint32_t pass;
 
     bool meets(int r, size_t i) {
         if (r == 0) return false;
         if (r == 1) return true;
-        int v = bdd_var(r);
-        while (i < vars.size() && vars[i] < v) i++;  // r does not depend on these: free
-        if (failed[r] == pass) return false;
-        bool ok = i < vars.size() && vars[i] == v ? meets(bdd_high(r), i + 1)
-                                                   : meets(bdd_low(r), i) || meets(bdd_high(r), i);
-        if (!ok) failed[r] = pass;
+        const NodeCopy::Node& n = copy.at(r);
+        while (i < vars.size() && vars[i] < n.var) i++;  // r does not depend on these: free
+        if (n.failed == pass) return false;
+        bool ok = i < vars.size() && vars[i] == n.var ? meets(n.high, i + 1) : meets(n.low, i) || meets(n.high, i);
+        if (!ok) copy.nodes[static_cast<size_t>(r)].failed = pass;
         return ok;
     }
 };
@@ -310,11 +328,11 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
         for (uint32_t a = 0; a < moves.moves.size(); a++)
             for (uint32_t b = a + 1; b < moves.moves.size(); b++) all.push_back({a, b});
     std::vector<std::pair<uint32_t, uint32_t>> found;
-    std::vector<uint32_t> failed(static_cast<size_t>(bdd_getallocnum()), 0);  // no node is created while it is used
+    NodeCopy copy;
     uint32_t pass = 0;
     for (const auto& ab : among ? *among : all) {
         const Move &a = moves.moves[ab.first], &b = moves.moves[ab.second];
-        if (stays(a, b) && stays(b, a) && CubeMeet(states, unionOf(a.pre, b.pre), failed, ++pass).found)
+        if (stays(a, b) && stays(b, a) && CubeMeet(states, unionOf(a.pre, b.pre), copy, ++pass).found)
             found.push_back(ab);
     }
     f.concurrentPairs = found.size();
