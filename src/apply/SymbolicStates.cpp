@@ -219,6 +219,8 @@ SymbolicStates::~SymbolicStates() {
     reduced = Moves();
     reach = reducedReach = markingVars = codeVars = bdd();
     canFireOriginal.clear();
+    originalMarkings = Moves();
+    reachMarkings = bdd();
     bdd_done();
     engineOpen = false;
 }
@@ -362,20 +364,22 @@ Exploration SymbolicStates::exploreReduced(const StgNet& r) {
     assert(r.transitions.size() == net.transitions.size());
     reduced.moves.assign(net.transitions.size(), Move());
     for (uint32_t t = 0; t < r.transitions.size(); t++) reduced.moves[transition.at(r.transitions[t])] = moveOf(r, t, varOf);
-    // Signals follow the original's transition numbers: moveOf read them from the reduced numbering.
-    for (uint32_t t = 0; t < net.transitions.size(); t++) {
-        int x = signals.signalOf[t];
-        reduced.moves[t].flips = x >= 0 ? signalVar[x] : -1;
-    }
+    // Markings only: in a consistent original the signal values follow from the marking, and reducedEffects
+    // takes them from the original's states.
+    for (Move& m : reduced.moves) m.flips = -1;
     std::vector<bool> marked(r.places.size(), false);
     for (uint32_t p : r.initialMarking) marked[p] = true;
-    reduced.initial = original.initial;
+    reduced.initial = bdd_exist(original.initial, codeVars);
     for (uint32_t p = 0; p < r.places.size(); p++)
         if (varOf[p] < int(slots) && marked[p]) reduced.initial = bdd_restrict(reduced.initial, bdd_nithvar(varOf[p])) & bdd_ithvar(varOf[p]);
     return fixpoint(reduced, reducedReach);
 }
 
-NetEffects SymbolicStates::reducedEffects() { return effects(reduced, reducedReach, &concurrent); }
+NetEffects SymbolicStates::reducedEffects() {
+    bdd added = bddtrue;
+    for (uint32_t k = 0; k < slots; k++) added &= bdd_ithvar(static_cast<int>(k));
+    return effects(reduced, reducedReach & bdd_exist(reach, added), &concurrent);  // with the signal values
+}
 
 bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const {
     result = care & moves.moves[t].enabled;
@@ -405,8 +409,13 @@ bool SymbolicStates::checkReduced(const std::vector<uint32_t>& delayed, bool& ne
     for (uint32_t t : delayed) {
         auto cached = canFireOriginal.find(t);
         if (cached == canFireOriginal.end()) {
+            if (originalMarkings.moves.empty()) {  // the signal values play no part in what can fire
+                originalMarkings = original;
+                for (Move& m : originalMarkings.moves) m.flips = -1;
+                reachMarkings = bdd_exist(reach, codeVars);
+            }
             bdd could;
-            if (!canFire(original, reach, t, could)) return false;
+            if (!canFire(originalMarkings, reachMarkings, t, could)) return false;
             cached = canFireOriginal.emplace(t, could).first;
         }
         bdd still;

@@ -80,7 +80,9 @@ private:
     bdd reach, reducedReach;
     NetEffects originalFigures;
     std::vector<std::pair<uint32_t, uint32_t>> concurrent;  // of the original, a < b
-    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: states from which it can fire
+    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: markings from which it can fire
+    Moves originalMarkings;                                 // the original's moves without the signals, once needed
+    bdd reachMarkings;                                      // the original's reachable markings, once needed
 
     Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;
     bdd image(const bdd& states, const Move& m) const;
