@@ -39,10 +39,12 @@ public:
     // After explore: the original's figures.
     NetEffects originalEffects();
 
-    // The reachable set of the original with places added (matched by name as
-    // exploreReduced does); Unsafe when an added place overflows.
+    // The reachable markings of the original with places added (matched by name as
+    // exploreReduced does); Unsafe when an added place overflows. The signal
+    // values are left out: what is enabled depends on the marking alone.
     Exploration exploreReduced(const StgNet& reduced);
-    // After exploreReduced: its figures.
+    // After exploreReduced, of a consistent original: its figures, the signal
+    // values of each marking being those the original has at it.
     NetEffects reducedEffects();
     // After exploreReduced: whether it has a deadlock the original does not
     // have, and whether one of delayed (transitions of the original) can be
