@@ -305,7 +305,7 @@ bool SymbolicStates::consistent(std::string& name) const {
     return true;
 }
 
-NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
+NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states, const bdd& markings,
                                    const std::vector<std::pair<uint32_t, uint32_t>>* among) {
     NetEffects f;
     f.states = bdd_satcount(states);  // every variable is fixed by the marking in a reachable state
@@ -334,7 +334,7 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
     uint32_t pass = 0;
     for (const auto& ab : among ? *among : all) {
         const Move &a = moves.moves[ab.first], &b = moves.moves[ab.second];
-        if (stays(a, b) && stays(b, a) && CubeMeet(states, unionOf(a.pre, b.pre), copy, ++pass).found)
+        if (stays(a, b) && stays(b, a) && CubeMeet(markings, unionOf(a.pre, b.pre), copy, ++pass).found)
             found.push_back(ab);
     }
     f.concurrentPairs = found.size();
@@ -343,7 +343,7 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
 }
 
 NetEffects SymbolicStates::originalEffects() {
-    originalFigures = effects(original, reach, nullptr);
+    originalFigures = effects(original, reach, reach, nullptr);
     return originalFigures;
 }
 
@@ -378,7 +378,7 @@ Exploration SymbolicStates::exploreReduced(const StgNet& r) {
 NetEffects SymbolicStates::reducedEffects() {
     bdd added = bddtrue;
     for (uint32_t k = 0; k < slots; k++) added &= bdd_ithvar(static_cast<int>(k));
-    return effects(reduced, reducedReach & bdd_exist(reach, added), &concurrent);  // with the signal values
+    return effects(reduced, reducedReach & bdd_exist(reach, added), reducedReach, &concurrent);  // with the signal values
 }
 
 bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const {

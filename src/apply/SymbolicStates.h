@@ -91,7 +91,9 @@ private:
     bdd preImage(const bdd& states, const Move& m, const bdd& care) const;
     Exploration fixpoint(const Moves& moves, bdd& result) const;
     bool canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const;
-    NetEffects effects(const Moves& moves, const bdd& states, const std::vector<std::pair<uint32_t, uint32_t>>* among);
+    // Of states, with the pairs from markings (states or its markings).
+    NetEffects effects(const Moves& moves, const bdd& states, const bdd& markings,
+                       const std::vector<std::pair<uint32_t, uint32_t>>* among);
 };
 
 #endif
