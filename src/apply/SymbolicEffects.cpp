@@ -1,5 +1,6 @@
 #include "apply/SymbolicEffects.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -9,6 +10,7 @@
 #include "unfold/GReader.h"
 #include "unfold/Unfolder.h"
 #include "util/ForkedWork.h"
+#include "util/Memory.h"
 #include "util/ThreadPool.h"
 
 bool symbolicEffects(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
@@ -66,7 +68,11 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         return std::string(reinterpret_cast<const char*>(&f), sizeof f);
     };
     std::vector<std::string> figures;
-    runForked(static_cast<uint32_t>(reductions.size()), run.threads, figuresOf, figures);
+    // Each worker may grow its table and caches to the node limit, about 26 bytes a node: no more workers than
+    // the memory holds at that size.
+    const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
+    const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
+    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures);
     rows.assign(reductions.size(), EffectsRow());
     run.undecided = 0;
     for (uint32_t i = 0; i < reductions.size(); i++) {
