@@ -1,10 +1,16 @@
 #include "apply/SymbolicEffects.h"
 
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
 #include "apply/GRewrite.h"
 #include "apply/SignalCodes.h"
 #include "apply/SymbolicStates.h"
 #include "unfold/GReader.h"
 #include "unfold/Unfolder.h"
+#include "util/ForkedWork.h"
+#include "util/Memory.h"
 #include "util/ThreadPool.h"
 
 bool symbolicEffects(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
@@ -46,23 +52,42 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         for (uint32_t label : prefix.eventLabels)
             if (reduced.transitions[label - 1] == net.transitions[reductions[i].delayed]) unfolded[i] = Occurs;
     });
+    // The rows on forked copies of this process, which share the original's BDDs: the engine is one per process.
+    struct Figures {
+        NetEffects after;
+        bool afterKnown, decided, deadlock, starved;
+    };
+    auto figuresOf = [&](uint32_t i) {
+        Figures f{};
+        StgNet reduced;
+        reducedBy(reductions[i], reduced);
+        f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
+        if (f.afterKnown) f.after = symbolic.reducedEffects();
+        f.afterKnown = f.afterKnown && !symbolic.exhausted();
+        f.decided = f.afterKnown && symbolic.checkReduced({reductions[i].delayed}, f.deadlock, f.starved);
+        return std::string(reinterpret_cast<const char*>(&f), sizeof f);
+    };
+    std::vector<std::string> figures;
+    // Each worker may grow its table and caches to the node limit, about 26 bytes a node: no more workers than
+    // the memory holds at that size.
+    const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
+    const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
+    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures);
     rows.assign(reductions.size(), EffectsRow());
     run.undecided = 0;
     for (uint32_t i = 0; i < reductions.size(); i++) {
+        Figures f;
+        assert(figures[i].size() == sizeof f);
+        std::memcpy(&f, figures[i].data(), sizeof f);
         EffectsRow& row = rows[i];
         row.reduction = reductions[i].text;
         row.before = before;
-        StgNet reduced;
-        reducedBy(reductions[i], reduced);
-        row.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
-        if (row.afterKnown) row.after = symbolic.reducedEffects();
-        row.afterKnown = row.afterKnown && !symbolic.exhausted();
-        bool deadlock = false, starved = false;
-        bool decided = row.afterKnown && symbolic.checkReduced({reductions[i].delayed}, deadlock, starved);
+        row.afterKnown = f.afterKnown;
+        row.after = f.after;
         if (unfolded[i] == Unsafe) row.check = "fails";
-        else if (!decided) row.check = "undecided";
-        else row.check = unfolded[i] == Occurs && !deadlock && !starved ? "passes" : "fails";
-        run.undecided += unfolded[i] != Unsafe && !decided;
+        else if (!f.decided) row.check = "undecided";
+        else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? "passes" : "fails";
+        run.undecided += unfolded[i] != Unsafe && !f.decided;
     }
     return true;
 }

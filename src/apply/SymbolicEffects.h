@@ -17,8 +17,10 @@ const uint32_t DefaultMaxNodes = 20000000;
 // maxNodes (the safeness and the occurrences of the delayed transitions from
 // the unfolding, on `threads` threads). A row whose BDDs outgrow the limit has
 // no figures after, and its check is "undecided" as on the prefix; undecided
-// counts them. The rows themselves are evaluated one after the other: the BDD
-// engine is one per process. False with the reason in problem (the original
+// counts them. The BDD engine is one per process: the rows are evaluated on
+// up to `threads` processes forked once the original's BDDs are built (fewer
+// when the memory would not hold that many at the node limit), each row on
+// its own as in one process. False with the reason in problem (the original
 // unsafe, inconsistent or above the node limit).
 struct SymbolicRun {
     uint32_t maxNodes = DefaultMaxNodes;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cassert>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace {
 
@@ -26,25 +25,48 @@ bdd setOf(const std::vector<int>& vars) {
 }
 
 
+// The nodes of one BDD as plain data, read from the engine once each, for
+// walks that visit them many times; no node may be created meanwhile.
+struct NodeCopy {
+    struct Node {
+        int var = -1, low = 0, high = 0;  // var -1: not read yet
+        uint32_t failed = 0;               // the last pass that found no path through it
+    };
+    std::vector<Node> nodes;
+    NodeCopy() : nodes(static_cast<size_t>(bdd_getallocnum())) {}
+    const Node& at(int r) {
+        Node& n = nodes[static_cast<size_t>(r)];
+        if (n.var < 0) {
+            n.var = bdd_var(r);
+            n.low = bdd_low(r);
+            n.high = bdd_high(r);
+        }
+        return n;
+    }
+};
+
 // Whether some path of r agrees with all the variables of vars (ascending) set to 1.
 class CubeMeet {
 public:
-    CubeMeet(const bdd& r, const std::vector<int>& vars) : vars(vars) { found = meets(r.id(), 0); }
+    CubeMeet(const bdd& r, const std::vector<int>& vars, NodeCopy& copy, uint32_t pass)
+        : vars(vars), copy(copy), pass(pass) {
+        found = meets(r.id(), 0);
+    }
     bool found;
 
 private:
     const std::vector<int>& vars;
-    std::unordered_set<int> failed;  // a node's position in vars follows from its variable
+    NodeCopy& copy;  // a node's position in vars follows from its variable
+    uint32_t pass;
 
     bool meets(int r, size_t i) {
         if (r == 0) return false;
         if (r == 1) return true;
-        int v = bdd_var(r);
-        while (i < vars.size() && vars[i] < v) i++;  // r does not depend on these: free
-        if (failed.count(r)) return false;
-        bool ok = i < vars.size() && vars[i] == v ? meets(bdd_high(r), i + 1)
-                                                   : meets(bdd_low(r), i) || meets(bdd_high(r), i);
-        if (!ok) failed.insert(r);
+        const NodeCopy::Node& n = copy.at(r);
+        while (i < vars.size() && vars[i] < n.var) i++;  // r does not depend on these: free
+        if (n.failed == pass) return false;
+        bool ok = i < vars.size() && vars[i] == n.var ? meets(n.high, i + 1) : meets(n.low, i) || meets(n.high, i);
+        if (!ok) copy.nodes[static_cast<size_t>(r)].failed = pass;
         return ok;
     }
 };
@@ -163,14 +185,16 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     placeVar = chosen.placeVar;
     signalVar = chosen.signalVar;
     const int vars = chosen.vars;
-    // The engine grows its table up to the limit, which must lie above its first size.
-    const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 20));
-    bdd_init(initialNodes, std::max(initialNodes / 4, 1024));
+    // The engine grows its table up to the limit, which must lie above its first size. A small table and
+    // small caches are faster than large ones: collections come more often, but each sweeps and clears
+    // less, and the table stays in the processor's caches. The table grows when a collection frees too little.
+    const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 19));
+    bdd_init(initialNodes, std::max(initialNodes / 16, 1024));
     bdd_error_hook(onError);
     bdd_gbc_hook(nullptr);
     bdd_setmaxnodenum(static_cast<int>(limit));
     bdd_setmaxincrease(static_cast<int>(std::min<uint32_t>(limit, 1u << 24)));
-    bdd_setcacheratio(4);
+    bdd_setcacheratio(initialNodes >= 1 << 14 ? 16 : 4);  // a tiny limit keeps caches of more than one entry
     bdd_setvarnum(std::max(vars, 1));
     std::vector<int> all, codes;
     for (int v : placeVar) all.push_back(v);
@@ -195,6 +219,8 @@ SymbolicStates::~SymbolicStates() {
     reduced = Moves();
     reach = reducedReach = markingVars = codeVars = bdd();
     canFireOriginal.clear();
+    originalMarkings = Moves();
+    reachMarkings = bdd();
     bdd_done();
     engineOpen = false;
 }
@@ -279,7 +305,7 @@ bool SymbolicStates::consistent(std::string& name) const {
     return true;
 }
 
-NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
+NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states, const bdd& markings,
                                    const std::vector<std::pair<uint32_t, uint32_t>>* among) {
     NetEffects f;
     f.states = bdd_satcount(states);  // every variable is fixed by the marking in a reachable state
@@ -304,9 +330,12 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
         for (uint32_t a = 0; a < moves.moves.size(); a++)
             for (uint32_t b = a + 1; b < moves.moves.size(); b++) all.push_back({a, b});
     std::vector<std::pair<uint32_t, uint32_t>> found;
+    NodeCopy copy;
+    uint32_t pass = 0;
     for (const auto& ab : among ? *among : all) {
         const Move &a = moves.moves[ab.first], &b = moves.moves[ab.second];
-        if (stays(a, b) && stays(b, a) && CubeMeet(states, unionOf(a.pre, b.pre)).found) found.push_back(ab);
+        if (stays(a, b) && stays(b, a) && CubeMeet(markings, unionOf(a.pre, b.pre), copy, ++pass).found)
+            found.push_back(ab);
     }
     f.concurrentPairs = found.size();
     if (!among) concurrent = found;
@@ -314,7 +343,7 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states,
 }
 
 NetEffects SymbolicStates::originalEffects() {
-    originalFigures = effects(original, reach, nullptr);
+    originalFigures = effects(original, reach, reach, nullptr);
     return originalFigures;
 }
 
@@ -335,20 +364,22 @@ Exploration SymbolicStates::exploreReduced(const StgNet& r) {
     assert(r.transitions.size() == net.transitions.size());
     reduced.moves.assign(net.transitions.size(), Move());
     for (uint32_t t = 0; t < r.transitions.size(); t++) reduced.moves[transition.at(r.transitions[t])] = moveOf(r, t, varOf);
-    // Signals follow the original's transition numbers: moveOf read them from the reduced numbering.
-    for (uint32_t t = 0; t < net.transitions.size(); t++) {
-        int x = signals.signalOf[t];
-        reduced.moves[t].flips = x >= 0 ? signalVar[x] : -1;
-    }
+    // Markings only: in a consistent original the signal values follow from the marking, and reducedEffects
+    // takes them from the original's states.
+    for (Move& m : reduced.moves) m.flips = -1;
     std::vector<bool> marked(r.places.size(), false);
     for (uint32_t p : r.initialMarking) marked[p] = true;
-    reduced.initial = original.initial;
+    reduced.initial = bdd_exist(original.initial, codeVars);
     for (uint32_t p = 0; p < r.places.size(); p++)
         if (varOf[p] < int(slots) && marked[p]) reduced.initial = bdd_restrict(reduced.initial, bdd_nithvar(varOf[p])) & bdd_ithvar(varOf[p]);
     return fixpoint(reduced, reducedReach);
 }
 
-NetEffects SymbolicStates::reducedEffects() { return effects(reduced, reducedReach, &concurrent); }
+NetEffects SymbolicStates::reducedEffects() {
+    bdd added = bddtrue;
+    for (uint32_t k = 0; k < slots; k++) added &= bdd_ithvar(static_cast<int>(k));
+    return effects(reduced, reducedReach & bdd_exist(reach, added), reducedReach, &concurrent);  // with the signal values
+}
 
 bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const {
     result = care & moves.moves[t].enabled;
@@ -378,8 +409,13 @@ bool SymbolicStates::checkReduced(const std::vector<uint32_t>& delayed, bool& ne
     for (uint32_t t : delayed) {
         auto cached = canFireOriginal.find(t);
         if (cached == canFireOriginal.end()) {
+            if (originalMarkings.moves.empty()) {  // the signal values play no part in what can fire
+                originalMarkings = original;
+                for (Move& m : originalMarkings.moves) m.flips = -1;
+                reachMarkings = bdd_exist(reach, codeVars);
+            }
             bdd could;
-            if (!canFire(original, reach, t, could)) return false;
+            if (!canFire(originalMarkings, reachMarkings, t, could)) return false;
             cached = canFireOriginal.emplace(t, could).first;
         }
         bdd still;

@@ -39,10 +39,12 @@ public:
     // After explore: the original's figures.
     NetEffects originalEffects();
 
-    // The reachable set of the original with places added (matched by name as
-    // exploreReduced does); Unsafe when an added place overflows.
+    // The reachable markings of the original with places added (matched by name as
+    // exploreReduced does); Unsafe when an added place overflows. The signal
+    // values are left out: what is enabled depends on the marking alone.
     Exploration exploreReduced(const StgNet& reduced);
-    // After exploreReduced: its figures.
+    // After exploreReduced, of a consistent original: its figures, the signal
+    // values of each marking being those the original has at it.
     NetEffects reducedEffects();
     // After exploreReduced: whether it has a deadlock the original does not
     // have, and whether one of delayed (transitions of the original) can be
@@ -80,14 +82,18 @@ private:
     bdd reach, reducedReach;
     NetEffects originalFigures;
     std::vector<std::pair<uint32_t, uint32_t>> concurrent;  // of the original, a < b
-    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: states from which it can fire
+    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: markings from which it can fire
+    Moves originalMarkings;                                 // the original's moves without the signals, once needed
+    bdd reachMarkings;                                      // the original's reachable markings, once needed
 
     Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;
     bdd image(const bdd& states, const Move& m) const;
     bdd preImage(const bdd& states, const Move& m, const bdd& care) const;
     Exploration fixpoint(const Moves& moves, bdd& result) const;
     bool canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const;
-    NetEffects effects(const Moves& moves, const bdd& states, const std::vector<std::pair<uint32_t, uint32_t>>* among);
+    // Of states, with the pairs from markings (states or its markings).
+    NetEffects effects(const Moves& moves, const bdd& states, const bdd& markings,
+                       const std::vector<std::pair<uint32_t, uint32_t>>* among);
 };
 
 #endif

@@ -297,6 +297,15 @@ TEST(ApplyCommand, EffectsDoNotDependOnTheThreads) {
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_EQ(four.out, one.out);
     EXPECT_NE(one.out.find("\"problem\": \"new deadlock\""), std::string::npos);  // x1+ and x2+ waiting for each other
+    // On BDDs the rows run on worker processes: the same rows and messages as on one.
+    args.insert(args.end() - 1, {"--max-states", "1"});
+    one = runProgram(Apply, [&] { auto a = args; a.push_back("1"); return a; }());
+    four = runProgram(Apply, [&] { auto a = args; a.push_back("4"); return a; }());
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(four.out, one.out);
+    EXPECT_EQ(four.err, one.err);
+    EXPECT_NE(one.out.find("\"row\": 20,"), std::string::npos) << one.out;
 }
 
 TEST(ApplyCommand, NetOfAPrefixFile) {

@@ -1,0 +1,217 @@
+#include "util/ForkedWork.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cassert>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include "report/ErrorStream.h"
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int from = -1;          // read end of its result pipe, -1 once at its end
+    FILE* errors = nullptr; // its error stream, kept to be replayed if it fails
+    std::string received;   // frames not yet complete
+};
+
+bool writeAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+std::string contents(FILE* file) {
+    std::string text;
+    struct stat info;
+    int fd = fileno(file);
+    if (fstat(fd, &info) != 0) return text;
+    text.resize(static_cast<size_t>(info.st_size));
+    size_t got = 0;
+    while (got < text.size()) {
+        ssize_t n = pread(fd, &text[got], text.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    text.resize(got);
+    return text;
+}
+
+// A frame: the item, the length of its text, the text.
+void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& have) {
+    size_t at = 0;
+    while (c.received.size() - at >= 8) {
+        uint32_t head[2];
+        std::memcpy(head, c.received.data() + at, 8);
+        if (c.received.size() - at - 8 < head[1]) break;
+        assert(head[0] < results.size() && !have[head[0]]);
+        results[head[0]].assign(c.received, at + 8, head[1]);
+        have[head[0]] = true;
+        at += 8 + head[1];
+    }
+    c.received.erase(0, at);
+}
+
+// Takes runs of consecutive items, each a share of what is left, down to one
+// item: neighbouring items often share work a child keeps, and the last runs
+// are short enough that the children end together.
+[[noreturn]] void childLoop(uint32_t count, unsigned processes, std::atomic<uint32_t>* next, int to,
+                            const std::function<std::string(uint32_t)>& work) {
+    for (uint32_t first = next->load();;) {
+        if (first >= count) break;
+        uint32_t run = std::max<uint32_t>(1, (count - first) / (4 * processes));
+        if (!next->compare_exchange_weak(first, first + run)) continue;  // first reloaded
+        for (uint32_t item = first; item < first + run; item++) {
+            std::string text = work(item);
+            uint32_t head[2] = {item, static_cast<uint32_t>(text.size())};
+            if (!writeAll(to, reinterpret_cast<const char*>(head), 8) || !writeAll(to, text.data(), text.size()))
+                _exit(2);  // the parent is gone
+        }
+        first = next->load();
+    }
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+// Ends the process as the failed child ended, after stopping the others.
+[[noreturn]] void failAs(std::vector<Child>& children, size_t failed, int status) {
+    for (size_t k = 0; k < children.size(); k++)
+        if (k != failed && children[k].pid > 0) kill(children[k].pid, SIGKILL);
+    for (size_t k = 0; k < children.size(); k++)
+        if (k != failed && children[k].pid > 0) {
+            int ignored;
+            while (waitpid(children[k].pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }
+    std::string text = contents(children[failed].errors);
+    if (!text.empty()) writeErrorStream(text);
+    if (WIFSIGNALED(status)) {
+        std::fflush(nullptr);
+        std::signal(WTERMSIG(status), SIG_DFL);
+        std::raise(WTERMSIG(status));
+        std::_Exit(128 + WTERMSIG(status));
+    }
+    endProcess(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+}
+
+}  // namespace
+
+void runForked(uint32_t count, unsigned processes, const std::function<std::string(uint32_t)>& work,
+               std::vector<std::string>& results) {
+    results.assign(count, std::string());
+    if (processes > count) processes = count;
+    void* shared = processes >= 2 ? mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
+                                         MAP_SHARED | MAP_ANONYMOUS, -1, 0)
+                                  : MAP_FAILED;
+    if (shared == MAP_FAILED) {
+        for (uint32_t i = 0; i < count; i++) results[i] = work(i);
+        return;
+    }
+    std::atomic<uint32_t>* next = new (shared) std::atomic<uint32_t>(0);
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t parent = getpid();
+    std::vector<Child> children;
+    for (unsigned k = 0; k < processes; k++) {
+        int ends[2];
+        FILE* errors = tmpfile();
+        if (!errors) break;
+        if (pipe(ends) != 0) {
+            fclose(errors);
+            break;
+        }
+        pid_t pid = fork();
+        if (pid < 0) {
+            close(ends[0]);
+            close(ends[1]);
+            fclose(errors);
+            break;
+        }
+        if (pid == 0) {
+#ifdef __linux__
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // no orphan outlives a parent that was killed
+#endif
+            if (getppid() != parent) _exit(2);
+            close(ends[0]);
+            for (const Child& c : children) close(c.from);
+            dup2(fileno(errors), 2);
+            childLoop(count, processes, next, ends[1], work);
+        }
+        close(ends[1]);
+        Child c;
+        c.pid = pid;
+        c.from = ends[0];
+        c.errors = errors;
+        children.push_back(c);
+    }
+    std::vector<bool> have(count, false);
+    if (children.empty()) {
+        for (uint32_t i = 0; i < count; i++) results[i] = work(i);
+    }
+    for (size_t open = children.size(); open > 0;) {
+        std::vector<pollfd> fds;
+        std::vector<size_t> of;
+        for (size_t k = 0; k < children.size(); k++)
+            if (children[k].from >= 0) {
+                fds.push_back({children[k].from, POLLIN, 0});
+                of.push_back(k);
+            }
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        for (size_t f = 0; f < fds.size(); f++) {
+            if (!fds[f].revents) continue;
+            Child& c = children[of[f]];
+            char buffer[1 << 16];
+            ssize_t n = read(c.from, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n > 0) {
+                c.received.append(buffer, static_cast<size_t>(n));
+                takeFrames(c, results, have);
+                continue;
+            }
+            close(c.from);  // at its end: it exited or died
+            c.from = -1;
+            open--;
+            int status = 0;
+            while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failAs(children, of[f], status);
+            c.pid = -1;
+            std::string text = contents(c.errors);
+            if (!text.empty()) writeErrorStream(text);
+        }
+    }
+    for (Child& c : children) {  // all reaped, unless polling failed
+        if (c.pid > 0) {
+            kill(c.pid, SIGKILL);
+            int ignored;
+            while (waitpid(c.pid, &ignored, 0) < 0 && errno == EINTR) {
+            }
+        }
+        if (c.from >= 0) close(c.from);
+        fclose(c.errors);
+    }
+    munmap(shared, sizeof(std::atomic<uint32_t>));
+    for (uint32_t i = 0; i < count && !children.empty(); i++)
+        if (!have[i]) results[i] = work(i);  // only when polling failed: the rest here
+}
