@@ -180,6 +180,9 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     std::sort(all.begin(), all.end());
     std::sort(codes.begin(), codes.end());
     markingVars = setOf(all);
+    std::vector<int> added;
+    for (uint32_t k = 0; k < slots; k++) added.push_back(static_cast<int>(k));
+    addedVars = setOf(added);
     codeVars = setOf(codes);
     for (uint32_t t = 0; t < net.transitions.size(); t++) original.moves.push_back(moveOf(net, t, placeVar));
     original.initial = cubeOf(codes, false);
@@ -193,7 +196,7 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
 SymbolicStates::~SymbolicStates() {
     original = Moves();
     reduced = Moves();
-    reach = reducedReach = markingVars = codeVars = bdd();
+    reach = reducedReach = markingVars = codeVars = addedVars = bdd();
     canFireOriginal.clear();
     bdd_done();
     engineOpen = false;
@@ -380,7 +383,7 @@ bool SymbolicStates::checkReduced(const std::vector<uint32_t>& delayed, bool& ne
         if (cached == canFireOriginal.end()) {
             bdd could;
             if (!canFire(original, reach, t, could)) return false;
-            cached = canFireOriginal.emplace(t, could).first;
+            cached = canFireOriginal.emplace(t, bdd_exist(could, addedVars)).first;
         }
         bdd still;
         if (!canFire(reduced, reducedReach, t, still)) return false;
@@ -404,7 +407,7 @@ bool SymbolicStates::starving(uint32_t t, bdd& result) {
     if (cached == canFireOriginal.end()) {
         bdd could;
         if (!canFire(original, reach, t, could)) return false;
-        cached = canFireOriginal.emplace(t, could).first;
+        cached = canFireOriginal.emplace(t, bdd_exist(could, addedVars)).first;
     }
     bdd still;
     if (!canFire(reduced, reducedReach, t, still)) return false;

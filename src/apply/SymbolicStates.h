@@ -95,11 +95,13 @@ private:
     std::vector<int> placeVar;         // per place of the original
     std::vector<int> signalVar;        // per signal, -1 when it has no transition
     bdd markingVars, codeVars;         // variable sets
+    bdd addedVars;                     // the variables of the added places
     Moves original, reduced;
     bdd reach, reducedReach;
     NetEffects originalFigures;
     std::vector<std::pair<uint32_t, uint32_t>> concurrent;  // of the original, a < b
-    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: states from which it can fire
+    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: states from which it can fire,
+                                                            // whatever the added places hold
 
     std::vector<int> reducedPlaceVars(const StgNet& r) const;
     Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;
