@@ -19,7 +19,9 @@ struct SymbolicVerdict {
     bool deadlockFree = false;
     std::vector<uint32_t> deadlockSequence;  // a shortest firing sequence to a new deadlock
     std::vector<uint32_t> deadlockMarking;   // the places marked there, ascending
-    std::vector<Starvation> starved;         // as findStarvation gives them, in the order asked
+    // In the order asked; each sequence as short as findStarvation's, the cycle
+    // the shortest through its first state, which need not be the nearest one.
+    std::vector<Starvation> starved;
 };
 
 // Deadlocks and starvation of nets reduced from one original, decided on
