@@ -158,7 +158,8 @@ bool checkOnBdds(const OriginalStates& o, const StgNet& reduced, const std::vect
     if (e != Exploration::Complete) {
         if (e == Exploration::TooLarge)
             outcome.noStates += " and needs more than " + std::to_string(o.bdds->maxNodes()) + " BDD nodes";
-        else outcome.noStates = o.bdds->originalUnsafe() ? "the original net is not safe" : "a new place can hold two tokens";
+        else if (o.bdds->originalUnsafe()) outcome.noStates = "the original net is not safe";
+        else outcome.noStates = "a new place can hold two tokens";
         return false;
     }
     outcome.byStates = outcome.byBdds = true;

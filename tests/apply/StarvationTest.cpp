@@ -165,7 +165,8 @@ TEST(Starvation, BddsGiveTheVerdictsAndTheWitnessLengthsOfTheStateGraph) {
     auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
     uint32_t compared = 0, deadlocked = 0, starved = 0, cycles = 0, twoPlaces = 0;
     for (int i = 0; compared < 300 && i < 10000; i++) {
-        StgNet original = i % 3 == 0 ? randomSmallNet(next) : i % 3 == 1 ? randomCyclicNet(next) : randomCyclicStg(next).net;
+        StgNet original =
+            i % 3 == 0 ? randomSmallNet(next) : i % 3 == 1 ? randomCyclicNet(next) : randomCyclicStg(next).net;
         if (!exploreStates(original).overfilledPlaces.empty() || graphOf(original).edges.size() < 2) continue;
         StgNet reduced = original;
         std::vector<uint32_t> delayed{addRandomPlace(reduced, next)};
