@@ -27,7 +27,7 @@ struct ApplyOptions {
     unsigned jobs = 0;
     const char* sort = nullptr;
     uint64_t maxStates = DefaultMaxStates;
-    uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --effects above maxStates
+    uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --check and --effects above maxStates
 };
 
 // Usage: no argument at all (usage text on stdout, status 2). Help and

@@ -18,6 +18,7 @@
 #include "apply/NetText.h"
 #include "apply/ReductionPairs.h"
 #include "apply/SignalCodes.h"
+#include "apply/SymbolicCheck.h"
 #include "apply/SymbolicEffects.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
@@ -324,6 +325,8 @@ int runApply(int argc, char** argv) {
     bool passed = true;
     if (o.check) {
         OriginalStates states = exploreOriginal(net, o.maxStates);
+        SymbolicCheck bdds(net, o.maxNodes, static_cast<uint32_t>(reductions.size()));  // one place per reduction
+        states.bdds = &bdds;
         if (reductions.size() > 1)
             for (const AppliedReduction& r : reductions)
                 passed = checkAndSay(r.text, text, net, states, {r}, o.maxEvents) && passed;

@@ -4,7 +4,9 @@
 #include <cassert>
 #include <unordered_map>
 
+#include "apply/Effects.h"
 #include "apply/StateQueries.h"
+#include "apply/SymbolicCheck.h"
 #include "encode/DeadlockChecker.h"
 #include "model/PrefixReader.h"
 #include "report/Format.h"
@@ -142,6 +144,33 @@ bool checkOnStates(const OriginalStates& o, const StgNet& original, const StgNet
     return true;
 }
 
+// Deadlocks and starvation on BDDs, when the graphs are above the explicit
+// limit and the run has BDDs; false with the reason when they do not decide.
+bool checkOnBdds(const OriginalStates& o, const StgNet& reduced, const std::vector<uint32_t>& delayed,
+                 CheckOutcome& outcome) {
+    if (!o.bdds || outcome.noStates != tooLarge(o.maxStates)) return false;
+    std::vector<uint32_t> starvable;
+    for (uint32_t t : delayed)
+        if (std::find(outcome.vanished.begin(), outcome.vanished.end(), t) == outcome.vanished.end())
+            starvable.push_back(t);
+    SymbolicVerdict verdict;
+    Exploration e = o.bdds->check(reduced, starvable, verdict);
+    if (e != Exploration::Complete) {
+        if (e == Exploration::TooLarge)
+            outcome.noStates += " and needs more than " + std::to_string(o.bdds->maxNodes()) + " BDD nodes";
+        else if (o.bdds->originalUnsafe()) outcome.noStates = "the original net is not safe";
+        else outcome.noStates = "a new place can hold two tokens";
+        return false;
+    }
+    outcome.byStates = outcome.byBdds = true;
+    outcome.bddStates = verdict.states;
+    outcome.deadlockFree = verdict.deadlockFree;
+    outcome.deadlock.sequence = verdict.deadlockSequence;
+    outcome.deadlock.marking = verdict.deadlockMarking;
+    outcome.starved = verdict.starved;
+    return true;
+}
+
 void appendNames(std::string& text, const StgNet& net, const std::vector<uint32_t>& transitions) {
     for (uint32_t t : transitions) text += " " + net.transitions[t];
 }
@@ -158,7 +187,7 @@ CheckOutcome checkReducedNet(const StgNet& original, const OriginalStates& state
     for (uint32_t label : unfolding.eventLabels) occurs[label - 1] = true;
     for (uint32_t t : delayed)
         if (!occurs[t]) outcome.vanished.push_back(t);
-    if (!checkOnStates(states, original, reduced, delayed, outcome))
+    if (!checkOnStates(states, original, reduced, delayed, outcome) && !checkOnBdds(states, reduced, delayed, outcome))
         outcome.deadlockFree = !findNewDeadlock(original, reduced, unfolding, outcome.deadlock);
     return outcome;
 }
@@ -198,6 +227,8 @@ std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& 
     }
     if (!outcome.byStates) return text + ", starvation not checked (" + outcome.noStates + "; deadlocks on the prefix)";
     if (outcome.starved.empty() && outcome.vanished.empty()) text += ", never starved";
+    if (outcome.byBdds)
+        return text + " (BDDs, " + countText(outcome.bddStates) + (outcome.bddStates == 1 ? " state)" : " states)");
     return text + " (state graph, " + std::to_string(outcome.stateCount) +
            (outcome.stateCount == 1 ? " state)" : " states)");
 }

@@ -28,11 +28,16 @@ struct NewDeadlock {
 bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const PrefixDescription& prefix,
                      NewDeadlock& found);
 
+class SymbolicCheck;
+
 // The original's state graph, explored once for all the checks of a run.
 struct OriginalStates {
     Exploration exploration = Exploration::TooLarge;
     NetStates states;
     uint64_t maxStates = 0;  // the limit, for the original and every reduced graph
+    // Where the graphs are above the limit: the BDDs that decide instead, or
+    // none (then deadlocks are looked for on the prefix). Used from one thread.
+    SymbolicCheck* bdds = nullptr;
 };
 OriginalStates exploreOriginal(const StgNet& original, uint64_t maxStates);
 
@@ -45,6 +50,8 @@ struct CheckOutcome {
     std::string unfoldProblem;   // the unfolder's reason when it failed
     bool byStates = false;       // decided on the state graph; otherwise deadlocks on the prefix, starvation unknown
     uint32_t stateCount = 0;     // of the reduced graph, when byStates
+    bool byBdds = false;         // with byStates: decided on BDDs of the graph
+    double bddStates = 0;        // of the reduced graph, when byBdds
     std::string noStates;        // why not by the state graph
     bool deadlockFree = false;   // no deadlock that the original did not have
     NewDeadlock deadlock;
@@ -56,16 +63,17 @@ struct CheckOutcome {
 // Unfolds the reduced net and checks it against the original; delayed lists
 // the reduced net's transitions that must still occur and never be starved.
 // When the state graphs of both nets are within the limit, deadlocks and
-// starvation are decided on them (shortest witnesses); otherwise deadlocks
-// are looked for on the prefix and starvation is left undecided, which does
-// not pass. A prefix of more than maxEvents events (0: no limit) is not
+// starvation are decided on them (shortest witnesses); above it on the BDDs of
+// states.bdds, when given, with witnesses of the same length; otherwise, or
+// when the BDDs outgrow their node limit, deadlocks are looked for on the
+// prefix and starvation is left undecided, which does not pass. A prefix of more than maxEvents events (0: no limit) is not
 // checked: the unfolder's reason says so.
 CheckOutcome checkReducedNet(const StgNet& original, const OriginalStates& states, const StgNet& reduced,
                              const std::vector<uint32_t>& delayed, size_t maxEvents = 0);
 
 // One line: "safe, no new deadlock, t occurs, never starved (state graph, N
-// states)", the reasons it fails, or the unfolder's message when the reduced
-// net could not be unfolded.
+// states)" ("BDDs" for "state graph" when they decided), the reasons it
+// fails, or the unfolder's message when the reduced net could not be unfolded.
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome);
 
 #endif

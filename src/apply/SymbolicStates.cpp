@@ -157,8 +157,8 @@ uint64_t span(const StgNet& net, const VariableOrder& o) {
 
 }  // namespace
 
-SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes)
-    : net(net), signals(signals), limit(maxNodes) {
+SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes, uint32_t addedPlaces)
+    : net(net), signals(signals), limit(maxNodes), slots(addedPlaces) {
     assert(!engineOpen);  // one engine per process
     engineOpen = true;
     nodesRanOut = false;
@@ -204,6 +204,9 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     std::sort(all.begin(), all.end());
     std::sort(codes.begin(), codes.end());
     markingVars = setOf(all);
+    std::vector<int> added;
+    for (uint32_t k = 0; k < slots; k++) added.push_back(static_cast<int>(k));
+    addedVars = setOf(added);
     codeVars = setOf(codes);
     for (uint32_t t = 0; t < net.transitions.size(); t++) original.moves.push_back(moveOf(net, t, placeVar));
     original.initial = cubeOf(codes, false);
@@ -217,7 +220,7 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
 SymbolicStates::~SymbolicStates() {
     original = Moves();
     reduced = Moves();
-    reach = reducedReach = markingVars = codeVars = bdd();
+    reach = reducedReach = markingVars = codeVars = addedVars = bdd();
     canFireOriginal.clear();
     originalMarkings = Moves();
     reachMarkings = bdd();
@@ -416,11 +419,60 @@ bool SymbolicStates::checkReduced(const std::vector<uint32_t>& delayed, bool& ne
             }
             bdd could;
             if (!canFire(originalMarkings, reachMarkings, t, could)) return false;
-            cached = canFireOriginal.emplace(t, could).first;
+            cached = canFireOriginal.emplace(t, bdd_exist(could, addedVars)).first;
         }
         bdd still;
         if (!canFire(reduced, reducedReach, t, still)) return false;
         if ((reducedReach & !still & cached->second) != bddfalse) starved = true;
     }
     return !exhausted();
+}
+
+bdd SymbolicStates::newDeadlocks() const {
+    bdd dead = reducedReach, live = bddfalse;
+    for (uint32_t t = 0; t < net.transitions.size(); t++) {
+        dead &= !reduced.moves[t].enabled;
+        live |= original.moves[t].enabled;
+    }
+    return dead & live;
+}
+
+bool SymbolicStates::starving(uint32_t t, bdd& result) {
+    result = bddfalse;
+    auto cached = canFireOriginal.find(t);
+    if (cached == canFireOriginal.end()) {
+        bdd could;
+        if (!canFire(original, reach, t, could)) return false;
+        cached = canFireOriginal.emplace(t, bdd_exist(could, addedVars)).first;
+    }
+    bdd still;
+    if (!canFire(reduced, reducedReach, t, still)) return false;
+    result = reducedReach & !still & cached->second;
+    return !exhausted();
+}
+
+double SymbolicStates::markingCount(const bdd& states) const {
+    return bdd_satcountset(bdd_exist(states, codeVars), markingVars);
+}
+
+std::vector<int> SymbolicStates::reducedPlaceVars(const StgNet& r) const {
+    std::unordered_map<std::string, uint32_t> place;
+    for (uint32_t p = 0; p < net.places.size(); p++) place[net.places[p]] = p;
+    std::vector<int> varOf(r.places.size(), -1);
+    int added = 0;  // added places take the slots in their order, as in exploreReduced
+    for (uint32_t p = 0; p < r.places.size(); p++) {
+        auto found = place.find(r.places[p]);
+        varOf[p] = found != place.end() ? placeVar[found->second] : added++;
+    }
+    return varOf;
+}
+
+std::vector<uint32_t> SymbolicStates::markedPlaces(const bdd& state, const StgNet& r) const {
+    std::vector<int> varOf = reducedPlaceVars(r);
+    std::vector<uint32_t> marked;
+    for (uint32_t p = 0; p < r.places.size(); p++) {
+        assert(varOf[p] < bdd_varnum());  // exploreReduced had a slot for each added place
+        if ((state & bdd_ithvar(varOf[p])) != bddfalse) marked.push_back(p);
+    }
+    return marked;
 }

@@ -16,8 +16,9 @@
 // The reachable states of a net and of nets reduced from it, as BDDs: one
 // variable per place, one per signal (its value flipped by every firing of
 // it, so relative to the initial values), and a few variables for the places
-// a reduction adds, at the top of the order. A reduced state is a state of
-// the original and the tokens of the added places.
+// a reduction adds, at the top of the order (two, or as many as asked for).
+// A reduced state is a state of the original and the tokens of the added
+// places.
 //
 // BuDDy keeps one engine per process and is not thread-safe: at most one
 // SymbolicStates exists at a time, used from one thread. Every computation
@@ -25,7 +26,7 @@
 // TooLarge and nothing of it is kept.
 class SymbolicStates {
 public:
-    SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes);
+    SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes, uint32_t addedPlaces = 2);
     ~SymbolicStates();
     SymbolicStates(const SymbolicStates&) = delete;
     SymbolicStates& operator=(const SymbolicStates&) = delete;
@@ -55,6 +56,24 @@ public:
     // since the start): the results since then are void.
     bool exhausted() const;
 
+    // Steps for witnesses, after exploreReduced; transitions numbered as in
+    // the original, states of the reduced net.
+    const bdd& reducedInitial() const { return reduced.initial; }
+    const bdd& reducedStates() const { return reducedReach; }
+    bdd successors(const bdd& states, uint32_t t) const { return image(states, reduced.moves[t]); }
+    bdd predecessors(const bdd& states, uint32_t t, const bdd& care) const {
+        return preImage(states, reduced.moves[t], care);
+    }
+    // The reachable states without a move whose original state has one.
+    bdd newDeadlocks() const;
+    // The reachable states from which t can no longer fire although the
+    // original could still fire it; false when the node limit was reached.
+    bool starving(uint32_t t, bdd& result);
+    // The markings in a set of states, signal values aside.
+    double markingCount(const bdd& states) const;
+    // The places of the reduced net marked in one state (a full assignment), ascending.
+    std::vector<uint32_t> markedPlaces(const bdd& state, const StgNet& reduced) const;
+
 private:
     // A transition as an image: where it is enabled, what it sets.
     struct Move {
@@ -73,19 +92,22 @@ private:
     const StgNet& net;
     const Signals& signals;
     uint32_t limit;
-    uint32_t slots = 2;                // variables for added places
+    uint32_t slots;                    // variables for added places
     std::vector<uint32_t> order;       // transitions in the order images are chained
     std::vector<int> placeVar;         // per place of the original
     std::vector<int> signalVar;        // per signal, -1 when it has no transition
     bdd markingVars, codeVars;         // variable sets
+    bdd addedVars;                     // the variables of the added places
     Moves original, reduced;
     bdd reach, reducedReach;
     NetEffects originalFigures;
     std::vector<std::pair<uint32_t, uint32_t>> concurrent;  // of the original, a < b
-    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: markings from which it can fire
+    std::map<uint32_t, bdd> canFireOriginal;                // per delayed transition: markings from which it can fire,
+                                                            // whatever the added places hold
     Moves originalMarkings;                                 // the original's moves without the signals, once needed
     bdd reachMarkings;                                      // the original's reachable markings, once needed
 
+    std::vector<int> reducedPlaceVars(const StgNet& r) const;
     Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;
     bdd image(const bdd& states, const Move& m) const;
     bdd preImage(const bdd& states, const Move& m, const bdd& care) const;

@@ -144,6 +144,11 @@ TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
     EXPECT_EQ(r.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
                      "O.rr+ never occurs (state graph, 2 states)\n");
     EXPECT_NE(r.out.find("la+ cr1\ncr1 rr+\n.marking"), std::string::npos) << r.out;
+    RunResult bdds = runProgram(Apply, {Pipeline, "O.la+ --> O.rr+", "--check", "--max-states", "1"});
+    EXPECT_EQ(bdds.status, 1);
+    EXPECT_EQ(bdds.err, "O.la+ --> O.rr+: safe, new deadlock after i.lr+ (marked: <lr+,rr+> <ra-,rr+>), "
+                        "O.rr+ never occurs (BDDs, 2 states)\n");
+    EXPECT_EQ(bdds.out, r.out);
 }
 
 // The bound applies to each unfolding of --check: above it a reduced net is
@@ -185,9 +190,15 @@ TEST(ApplyCommand, StarvationAndAnUndecidedCheckGiveStatusOne) {
          "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, never starved (state graph, 14 states)\n"},
         {{"O.x- --> O.a-"}, 1, "O.x- --> O.a-: safe, no new deadlock, O.a- occurs, O.a- starves after i.d+ i.r+ O.y+ "
                                "(then i.d- i.d+ for ever) (state graph, 20 states)\n"},
-        {{"i.r+ --> O.a+", "--max-states", "13"}, 1,
+        // Above the state limit the BDDs decide, as short a witness; above their node limit the prefix is left.
+        {{"O.x- --> O.a-", "--max-states", "13"}, 1,
+         "O.x- --> O.a-: safe, no new deadlock, O.a- occurs, O.a- starves after i.r+ i.d+ O.y+ "
+         "(then i.d- i.d+ for ever) (BDDs, 20 states)\n"},
+        {{"i.r+ --> O.a+", "--max-states", "13"}, 0,
+         "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, never starved (BDDs, 14 states)\n"},
+        {{"i.r+ --> O.a+", "--max-states", "13", "--max-nodes", "40"}, 1,
          "i.r+ --> O.a+: safe, no new deadlock, O.a+ occurs, starvation not checked (the state graph has more than 13 "
-         "states; deadlocks on the prefix)\n"},
+         "states and needs more than 40 BDD nodes; deadlocks on the prefix)\n"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> args{net.path(), "--check", "-o", "/dev/null"};

@@ -10,6 +10,7 @@
 #include "PrefixChecks.h"
 #include "apply/GRewrite.h"
 #include "apply/ReducedCheck.h"
+#include "apply/SymbolicCheck.h"
 
 namespace {
 
@@ -155,6 +156,84 @@ TEST(Starvation, DeadlocksAndStarvationAgreeWithTheStateSpaceWithShortestWitness
     EXPECT_GT(starved, 10u);
     EXPECT_GT(dyingStarved, 3u);
     EXPECT_GT(starved - dyingStarved, 10u);
+}
+
+// Above the explicit limit the BDDs decide: the same verdicts as the state
+// graph, witnesses as short, and each one replayed by the token game.
+TEST(Starvation, BddsGiveTheVerdictsAndTheWitnessLengthsOfTheStateGraph) {
+    std::mt19937 random(23);
+    auto next = [&random](uint32_t n) { return static_cast<uint32_t>(random() % n); };
+    uint32_t compared = 0, deadlocked = 0, starved = 0, cycles = 0, twoPlaces = 0;
+    for (int i = 0; compared < 300 && i < 10000; i++) {
+        StgNet original =
+            i % 3 == 0 ? randomSmallNet(next) : i % 3 == 1 ? randomCyclicNet(next) : randomCyclicStg(next).net;
+        if (!exploreStates(original).overfilledPlaces.empty() || graphOf(original).edges.size() < 2) continue;
+        StgNet reduced = original;
+        std::vector<uint32_t> delayed{addRandomPlace(reduced, next)};
+        if (next(3) == 0) {  // a second reduction
+            uint32_t t = addRandomPlace(reduced, next);
+            reduced.places.back() = "cr2";
+            if (t != delayed[0]) delayed.push_back(t);
+        }
+        if (!exploreStates(reduced).overfilledPlaces.empty()) continue;
+        SCOPED_TRACE("net " + std::to_string(i));
+        CheckOutcome e = checkReducedNet(original, exploreOriginal(original, DefaultMaxStates), reduced, delayed);
+        OriginalStates above = exploreOriginal(original, 1);
+        SymbolicCheck bdds(original, 100000, 2);
+        above.bdds = &bdds;
+        CheckOutcome b = checkReducedNet(original, above, reduced, delayed);
+        ASSERT_TRUE(e.safe && b.safe);
+        ASSERT_TRUE(e.byStates && !e.byBdds);
+        ASSERT_TRUE(b.byStates && b.byBdds);
+        compared++;
+        twoPlaces += delayed.size() > 1;
+
+        EXPECT_EQ(b.bddStates, e.stateCount);
+        EXPECT_EQ(b.vanished, e.vanished);
+        Graph before = graphOf(original), after = graphOf(reduced);
+        auto projected = [&](Marking m) {
+            m.erase(std::remove_if(m.begin(), m.end(), [&](uint32_t p) { return p >= original.places.size(); }),
+                    m.end());
+            return m;
+        };
+        ASSERT_EQ(b.deadlockFree, e.deadlockFree);
+        if (!b.deadlockFree) {
+            deadlocked++;
+            EXPECT_EQ(b.deadlock.sequence.size(), e.deadlock.sequence.size());
+            Marking m = run(reduced, reduced.initialMarking, b.deadlock.sequence);
+            EXPECT_EQ(m, b.deadlock.marking);
+            EXPECT_TRUE(after.edges.at(m).empty());
+            EXPECT_FALSE(before.edges.at(projected(m)).empty());
+        }
+        ASSERT_EQ(b.starved.size(), e.starved.size());
+        for (size_t k = 0; k < b.starved.size(); k++) {
+            const Starvation &s = b.starved[k], &x = e.starved[k];
+            starved++;
+            ASSERT_EQ(s.transition, x.transition);
+            EXPECT_EQ(s.sequence.size(), x.sequence.size());
+            Marking m = run(reduced, reduced.initialMarking, s.sequence);
+            EXPECT_FALSE(canFire(after, s.transition).count(m));
+            EXPECT_TRUE(canFire(before, s.transition).count(projected(m)));
+            // Into a cycle exactly when the state graph finds one; from a state on a cycle, one as short.
+            ASSERT_EQ(s.cycle.empty(), x.cycle.empty());
+            if (x.lead.empty() && !x.cycle.empty()) {
+                EXPECT_TRUE(s.lead.empty());
+                EXPECT_EQ(s.cycle.size(), x.cycle.size());
+            }
+            if (s.cycle.empty()) continue;
+            cycles++;
+            m = run(reduced, m, s.lead);
+            EXPECT_EQ(run(reduced, m, s.cycle), m);
+            EXPECT_EQ(std::count(s.lead.begin(), s.lead.end(), s.transition) +
+                          std::count(s.cycle.begin(), s.cycle.end(), s.transition),
+                      0);
+        }
+    }
+    EXPECT_EQ(compared, 300u);
+    EXPECT_GT(deadlocked, 10u);
+    EXPECT_GT(starved, 10u);
+    EXPECT_GT(cycles, 10u);
+    EXPECT_GT(twoPlaces, 30u);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Applies every reduction vexil lists for the shipped examples and the corpus
 # controllers, one at a time, and runs vexil-apply --check on each. A check
-# whose state graph is above the limit leaves starvation undecided: counted
+# whose BDDs are above the node limit leaves starvation undecided: counted
 # apart, not as a failure.
 #   tools/apply/check-reductions.sh [BUILD_DIR] [SAMPLE]
 # Lists longer than SAMPLE (default 500; 0 = no limit) are checked on a fixed
