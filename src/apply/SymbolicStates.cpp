@@ -4,6 +4,8 @@
 #include <cassert>
 #include <unordered_map>
 
+#include "report/Messages.h"
+
 namespace {
 
 bool engineOpen = false;
@@ -189,13 +191,15 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     // small caches are faster than large ones: collections come more often, but each sweeps and clears
     // less, and the table stays in the processor's caches. The table grows when a collection frees too little.
     const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 19));
-    bdd_init(initialNodes, std::max(initialNodes / 16, 1024));
+    // The engine's tables not fitting is memory overflow, before any of them is used.
     bdd_error_hook(onError);
+    if (bdd_init(initialNodes, std::max(initialNodes / 16, 1024)) < 0) onMemoryExhausted();
     bdd_gbc_hook(nullptr);
     bdd_setmaxnodenum(static_cast<int>(limit));
     bdd_setmaxincrease(static_cast<int>(std::min<uint32_t>(limit, 1u << 24)));
-    bdd_setcacheratio(initialNodes >= 1 << 14 ? 16 : 4);  // a tiny limit keeps caches of more than one entry
-    bdd_setvarnum(std::max(vars, 1));
+    // a tiny limit keeps caches of more than one entry
+    if (bdd_setcacheratio(initialNodes >= 1 << 14 ? 16 : 4) < 0) onMemoryExhausted();
+    if (bdd_setvarnum(std::max(vars, 1)) < 0) onMemoryExhausted();
     std::vector<int> all, codes;
     for (int v : placeVar) all.push_back(v);
     for (uint32_t k = 0; k < slots; k++) all.push_back(static_cast<int>(k));

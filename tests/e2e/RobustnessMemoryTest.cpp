@@ -164,3 +164,27 @@ TEST_F(RobustnessMemory, ALimitOneThreadFitsInFitsEveryThreadCount) {
 }
 
 }  // namespace
+
+// vexil-apply on BDDs (--max-states 1) under limits from start-up to completion:
+// the engine's own tables failing to fit is memory overflow too, never a signal.
+TEST_F(RobustnessMemory, TheBddEngineEndsWithMemoryOverflow) {
+    const std::string net = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.g";
+    const std::vector<std::string> effects = {net, "--effects", "--max-states", "1", "-j", "1", "i.ra+ --> O.la+"};
+    const std::vector<std::string> check = {net, "--check", "--max-states", "1", "i.ra+ --> O.la+"};
+    unsigned low = 1024, start = 1u << 20;  // the smallest limit under which --version runs
+    while (low + 64 < start) {
+        unsigned mid = (low + start) / 2;
+        if (runUnderMemoryLimit(VEXIL_APPLY_BINARY, mid, {"--version"}).status == 0) start = mid;
+        else low = mid;
+    }
+    for (const auto* arguments : {&effects, &check}) {
+        RunResult full = runProgram(VEXIL_APPLY_BINARY, *arguments);
+        ASSERT_LE(full.status, 1) << full.err;
+        for (unsigned limit = start; limit <= start + 48 * 1024; limit += 2 * 1024) {
+            RunResult r = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, *arguments);
+            if (r.status == full.status && r.out == full.out) continue;
+            EXPECT_EQ(r.status, 2) << limit << " KiB: " << r.err;
+            EXPECT_TRUE(endsWith(r.err, MemoryOverflow)) << limit << " KiB: " << r.err;
+        }
+    }
+}
