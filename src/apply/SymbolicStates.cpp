@@ -192,14 +192,16 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     // less, and the table stays in the processor's caches. The table grows when a collection frees too little.
     const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 19));
     // The engine's tables not fitting is memory overflow, before any of them is used.
-    bdd_error_hook(onError);
+    // bdd_init puts back the engine's own error handler, which ends the process: ours goes in after it.
     if (bdd_init(initialNodes, std::max(initialNodes / 16, 1024)) < 0) onMemoryExhausted();
+    bdd_error_hook(onError);
     bdd_gbc_hook(nullptr);
     bdd_setmaxnodenum(static_cast<int>(limit));
     bdd_setmaxincrease(static_cast<int>(std::min<uint32_t>(limit, 1u << 24)));
     // a tiny limit keeps caches of more than one entry
     if (bdd_setcacheratio(initialNodes >= 1 << 14 ? 16 : 4) < 0) onMemoryExhausted();
-    if (bdd_setvarnum(std::max(vars, 1)) < 0) onMemoryExhausted();
+    // Running out of nodes here leaves the engine usable (every result is void); out of memory does not.
+    if (bdd_setvarnum(std::max(vars, 1)) == BDD_MEMORY) onMemoryExhausted();
     std::vector<int> all, codes;
     for (int v : placeVar) all.push_back(v);
     for (uint32_t k = 0; k < slots; k++) all.push_back(static_cast<int>(k));
