@@ -68,13 +68,13 @@ TEST(ForkedWorkDeathTest, AFailingChildEndsTheRunWithItsMessageAndStatus) {
         std::vector<std::string> results;
         runForked(100, 4,
                   [&](uint32_t item) {
-                      if (item == bad) std::raise(SIGSEGV);
+                      if (item == bad) std::raise(SIGKILL);  // one no sanitizer handler intercepts
                       return std::string("ok");
                   },
                   results);
         std::exit(0);
     };
-    EXPECT_EXIT(killedAt(99), testing::KilledBySignal(SIGSEGV), "");
+    EXPECT_EXIT(killedAt(99), testing::KilledBySignal(SIGKILL), "");
 }
 
 }  // namespace
