@@ -145,8 +145,8 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
         return false;
     }
     std::fprintf(stderr,
-                 "%s: the state graph has more than %llu states (--max-states): figures from BDDs, one row at a "
-                 "time; %u undecided (BDDs above %u nodes, --max-nodes)\n",
+                 "%s: the state graph has more than %llu states (--max-states): figures from BDDs; %u "
+                 "undecided (BDDs above %u nodes, --max-nodes)\n",
                  o.path, static_cast<unsigned long long>(o.maxStates), run.undecided, o.maxNodes);
     if (o.sort) sortRows(rows, o.sort);
     PairTable pairs;

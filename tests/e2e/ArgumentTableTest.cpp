@@ -83,7 +83,7 @@ const std::string ApplyUsage =
     "--pairs K also checks every two of the first K rows that pass together and\n"
     "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
-    "Above --max-states the rows come from BDDs, one at a time, up to N nodes\n"
+    "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
