@@ -385,9 +385,7 @@ Exploration SymbolicStates::exploreReduced(const StgNet& r) {
 }
 
 NetEffects SymbolicStates::reducedEffects() {
-    bdd added = bddtrue;
-    for (uint32_t k = 0; k < slots; k++) added &= bdd_ithvar(static_cast<int>(k));
-    return effects(reduced, reducedReach & bdd_exist(reach, added), reducedReach, &concurrent);  // with the signal values
+    return effects(reduced, reducedReach & bdd_exist(reach, addedVars), reducedReach, &concurrent);  // with the signal values
 }
 
 bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const {
@@ -407,29 +405,31 @@ bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bd
     return !exhausted();
 }
 
-bool SymbolicStates::checkReduced(const std::vector<uint32_t>& delayed, bool& newDeadlock, bool& starved) {
-    bdd deadReduced = reducedReach, liveOriginal = bddfalse;
-    for (uint32_t t = 0; t < net.transitions.size(); t++) {
-        deadReduced &= !reduced.moves[t].enabled;
-        liveOriginal |= original.moves[t].enabled;
+// The original's markings from which t can still fire, whatever the added
+// places hold; computed once per transition. The signal values play no part.
+bool SymbolicStates::originalCanFire(uint32_t t, const bdd*& could) {
+    auto cached = canFireOriginal.find(t);
+    if (cached == canFireOriginal.end()) {
+        if (originalMarkings.moves.empty()) {
+            originalMarkings = original;
+            for (Move& m : originalMarkings.moves) m.flips = -1;
+            reachMarkings = bdd_exist(reach, codeVars);
+        }
+        bdd result;
+        if (!canFire(originalMarkings, reachMarkings, t, result)) return false;
+        cached = canFireOriginal.emplace(t, bdd_exist(result, addedVars)).first;
     }
-    newDeadlock = (deadReduced & liveOriginal) != bddfalse;
+    could = &cached->second;
+    return true;
+}
+
+bool SymbolicStates::checkReduced(const std::vector<uint32_t>& delayed, bool& newDeadlock, bool& starved) {
+    newDeadlock = newDeadlocks() != bddfalse;
     starved = false;
     for (uint32_t t : delayed) {
-        auto cached = canFireOriginal.find(t);
-        if (cached == canFireOriginal.end()) {
-            if (originalMarkings.moves.empty()) {  // the signal values play no part in what can fire
-                originalMarkings = original;
-                for (Move& m : originalMarkings.moves) m.flips = -1;
-                reachMarkings = bdd_exist(reach, codeVars);
-            }
-            bdd could;
-            if (!canFire(originalMarkings, reachMarkings, t, could)) return false;
-            cached = canFireOriginal.emplace(t, bdd_exist(could, addedVars)).first;
-        }
-        bdd still;
-        if (!canFire(reduced, reducedReach, t, still)) return false;
-        if ((reducedReach & !still & cached->second) != bddfalse) starved = true;
+        bdd left;  // reachable states in which t is starved
+        if (!starving(t, left)) return false;
+        if (left != bddfalse) starved = true;
     }
     return !exhausted();
 }
@@ -445,15 +445,11 @@ bdd SymbolicStates::newDeadlocks() const {
 
 bool SymbolicStates::starving(uint32_t t, bdd& result) {
     result = bddfalse;
-    auto cached = canFireOriginal.find(t);
-    if (cached == canFireOriginal.end()) {
-        bdd could;
-        if (!canFire(original, reach, t, could)) return false;
-        cached = canFireOriginal.emplace(t, bdd_exist(could, addedVars)).first;
-    }
+    const bdd* could;
+    if (!originalCanFire(t, could)) return false;
     bdd still;
     if (!canFire(reduced, reducedReach, t, still)) return false;
-    result = reducedReach & !still & cached->second;
+    result = reducedReach & !still & *could;
     return !exhausted();
 }
 

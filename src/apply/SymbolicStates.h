@@ -108,6 +108,7 @@ private:
     bdd reachMarkings;                                      // the original's reachable markings, once needed
 
     std::vector<int> reducedPlaceVars(const StgNet& r) const;
+    bool originalCanFire(uint32_t t, const bdd*& could);
     Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;
     bdd image(const bdd& states, const Move& m) const;
     bdd preImage(const bdd& states, const Move& m, const bdd& care) const;
