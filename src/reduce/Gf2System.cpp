@@ -1,5 +1,7 @@
 #include "reduce/Gf2System.h"
 
+#include <cassert>
+
 #include "util/BitSet.h"
 
 Gf2System::Gf2System(uint32_t unknowns) : words(wordsFor(unknowns)) {
@@ -20,12 +22,18 @@ void Gf2System::add(const GrowableArray<uint32_t>& unknowns, bool rhs) {
             if (r == UINT32_MAX) {
                 pivotOf[u] = pivots.count;
                 pivots.append(u);
-                for (uint32_t j = 0; j < words; j++) rows.append(scratch[j]);
+                uint32_t last = words - 1;
+                while (!scratch[last]) last--;
+                start.append(rows.count);
+                firstWord.append(k);
+                length.append(last - k + 1);
+                for (uint32_t j = k; j <= last; j++) rows.append(scratch[j]);
                 sides.append(rhs);
                 return;
             }
-            const uint64_t* row = rows.data + static_cast<size_t>(r) * words;
-            for (uint32_t j = k; j < words; j++) scratch[j] ^= row[j];
+            assert(firstWord[r] == k);
+            const uint64_t* row = rows.data + start[r];
+            for (uint32_t j = 0; j < length[r]; j++) scratch[k + j] ^= row[j];
             rhs = rhs != (sides[r] != 0);
         }
     }

@@ -21,10 +21,15 @@ public:
 private:
     uint32_t words;
     bool contradiction = false;
-    // Row k: rows[k * words .. (k + 1) * words) and its right-hand side
-    // sides[k]. Rows have distinct lowest unknowns (their pivots); pivotOf[u]
-    // is the row whose pivot is u, or UINT32_MAX.
+    // Row k holds only the words from its pivot's word to its last non-zero
+    // word (the others are zero): words firstWord[k] .. firstWord[k] +
+    // length[k] - 1 of the full row, at rows[start[k] ..), and its right-hand
+    // side sides[k]. Rows have distinct lowest unknowns (their pivots);
+    // pivotOf[u] is the row whose pivot is u, or UINT32_MAX.
     GrowableArray<uint64_t> rows;
+    GrowableArray<uint32_t> start;
+    GrowableArray<uint32_t> firstWord;
+    GrowableArray<uint32_t> length;
     GrowableArray<uint8_t> sides;
     GrowableArray<uint32_t> pivots;   // lowest unknown of each row
     GrowableArray<uint32_t> pivotOf;  // by unknown

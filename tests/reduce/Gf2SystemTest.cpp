@@ -36,6 +36,10 @@ TEST(Gf2System, FindsContradictionsAndOnlyThem) {
         {"x = 1 and x = 0", 1, {{{0}, true}, {{0}, false}}, true, 1},
         {"a dependent equation that agrees", 3, {{{0, 1}, true}, {{1, 2}, true}, {{0, 2}, false}}, false, 2},
         {"a dependent equation that disagrees", 3, {{{0, 1}, true}, {{1, 2}, true}, {{0, 2}, true}}, true, 2},
+        // Rows are kept from their pivot's word to their last non-zero word.
+        {"a row over a zero middle word, then one in the last word", 200,
+         {{{150, 10}, true}, {{10}, true}, {{150}, false}}, false, 2},
+        {"the same, disagreeing in the last word", 200, {{{150, 10}, true}, {{10}, true}, {{150}, true}}, true, 2},
         {"even cycle across words", 130, cycle(130), false, 129},
         {"odd cycle across words", 131, cycle(131), true, 130},
     };
