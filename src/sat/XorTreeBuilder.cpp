@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -221,9 +222,16 @@ void SubsetIndex::resize(uint32_t size) {
 // freed after each build would otherwise stay in the heap and spread it. Fresh
 // pages read as zero. Huge pages, where the system grants them, spare a large
 // table most of its page faults and page walks.
+//
+// The tables of the builds in flight in all threads share one budget: a build
+// gets its table while the sum stays within Budget, or when no other table is
+// live, so that a single build always has one; the others take the lookup
+// path, which builds the same tree. Without the budget every search thread
+// would hold a table of up to 16 MiB at once.
 class PairTable {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
+    static const size_t Budget = 4u << 20;     // bytes of the tables in flight beyond the first
     static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
 
     PairTable() = default;
@@ -232,9 +240,13 @@ public:
     ~PairTable() { release(); }
 
     bool active() const { return entries != nullptr; }
-    void allocate(uint32_t size) {
+    // A table of size by size; false, with none made, when withinBudget and the
+    // budget has no room for it.
+    bool allocate(uint32_t size, bool withinBudget) {
+        size_t want = sizeof(uint16_t) * size * size;
+        if (!claim(want, withinBudget)) return false;
         n = size;
-        bytes = sizeof(uint16_t) * n * n;
+        bytes = want;
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
 #ifdef MADV_HUGEPAGE
@@ -242,9 +254,12 @@ public:
         if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
 #endif
         entries = static_cast<uint16_t*>(block);
+        return true;
     }
     void release() {
-        if (entries) munmap(entries, bytes);
+        if (!entries) return;
+        munmap(entries, bytes);
+        inFlight.fetch_sub(bytes, std::memory_order_relaxed);
         entries = nullptr;
     }
     uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
@@ -257,7 +272,18 @@ private:
     uint16_t* entries = nullptr;
     size_t bytes = 0;
     uint32_t n = 0;
+
+    static std::atomic<size_t> inFlight;  // bytes of the live tables of every builder
+    static bool claim(size_t want, bool withinBudget) {
+        size_t live = inFlight.load(std::memory_order_relaxed);
+        do {
+            if (withinBudget && live && live + want > Budget) return false;
+        } while (!inFlight.compare_exchange_weak(live, live + want, std::memory_order_relaxed));
+        return true;
+    }
 };
+
+std::atomic<size_t> PairTable::inFlight{0};
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
 // count and sits in its bucket; W's records occupy distinct slots below n.
@@ -289,8 +315,9 @@ private:
     // of W meet, 0 for none, in the row of the one that joined W later (its
     // row is written when it joins, so no column is ever written), or in
     // either row when both are input sets (the scan fills both). Inactive when
-    // n is too large for it or from the first id above its entries' range;
-    // pairs are then looked up by content.
+    // n is too large for it, when the budget of the tables in flight has no
+    // room for it, or from the first id above its entries' range; pairs are
+    // then looked up by content.
     PairTable pairs;
     uint32_t slots = 0;                    // n
     // W's order is the order its records joined W: the input sets still in W
@@ -812,8 +839,9 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         }
         if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
+            // The path asked for by name always gets its table.
             assert(n <= 65535);
-            pairs.allocate(n);
+            pairs.allocate(n, path == XorTreePath::Chosen);
         }
         scanDense();
     }
