@@ -223,15 +223,14 @@ void SubsetIndex::resize(uint32_t size) {
 // pages read as zero. Huge pages, where the system grants them, spare a large
 // table most of its page faults and page walks.
 //
-// The tables of the builds in flight in all threads share one budget: a build
-// gets its table while the sum stays within Budget, or when no other table is
-// live, so that a single build always has one; the others take the lookup
-// path, which builds the same tree. Without the budget every search thread
-// would hold a table of up to 16 MiB at once.
+// At most InFlight builds of all threads hold a table at once; the others
+// take the lookup path, which builds the same tree, so that the search
+// threads together hold at most InFlight tables instead of one each. A single
+// build always gets its table.
 class PairTable {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
-    static const size_t Budget = 4u << 20;     // bytes of the tables in flight beyond the first
+    static const uint32_t InFlight = 5;        // tables at once in the process
     static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
 
     PairTable() = default;
@@ -240,13 +239,12 @@ public:
     ~PairTable() { release(); }
 
     bool active() const { return entries != nullptr; }
-    // A table of size by size; false, with none made, when withinBudget and the
-    // budget has no room for it.
-    bool allocate(uint32_t size, bool withinBudget) {
-        size_t want = sizeof(uint16_t) * size * size;
-        if (!claim(want, withinBudget)) return false;
+    // A table of size by size; false, with none made, when limited and
+    // InFlight tables are live.
+    bool allocate(uint32_t size, bool limited) {
+        if (!claim(limited)) return false;
         n = size;
-        bytes = want;
+        bytes = sizeof(uint16_t) * n * n;
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
 #ifdef MADV_HUGEPAGE
@@ -259,7 +257,7 @@ public:
     void release() {
         if (!entries) return;
         munmap(entries, bytes);
-        inFlight.fetch_sub(bytes, std::memory_order_relaxed);
+        live.fetch_sub(1, std::memory_order_relaxed);
         entries = nullptr;
     }
     uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
@@ -273,17 +271,17 @@ private:
     size_t bytes = 0;
     uint32_t n = 0;
 
-    static std::atomic<size_t> inFlight;  // bytes of the live tables of every builder
-    static bool claim(size_t want, bool withinBudget) {
-        size_t live = inFlight.load(std::memory_order_relaxed);
+    static std::atomic<uint32_t> live;  // tables of every builder
+    static bool claim(bool limited) {
+        uint32_t now = live.load(std::memory_order_relaxed);
         do {
-            if (withinBudget && live && live + want > Budget) return false;
-        } while (!inFlight.compare_exchange_weak(live, live + want, std::memory_order_relaxed));
+            if (limited && now >= InFlight) return false;
+        } while (!live.compare_exchange_weak(now, now + 1, std::memory_order_relaxed));
         return true;
     }
 };
 
-std::atomic<size_t> PairTable::inFlight{0};
+std::atomic<uint32_t> PairTable::live{0};
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
 // count and sits in its bucket; W's records occupy distinct slots below n.
@@ -315,9 +313,9 @@ private:
     // of W meet, 0 for none, in the row of the one that joined W later (its
     // row is written when it joins, so no column is ever written), or in
     // either row when both are input sets (the scan fills both). Inactive when
-    // n is too large for it, when the budget of the tables in flight has no
-    // room for it, or from the first id above its entries' range; pairs are
-    // then looked up by content.
+    // n is too large for it, when other builds hold as many tables as may be
+    // live, or from the first id above its entries' range; pairs are then
+    // looked up by content.
     PairTable pairs;
     uint32_t slots = 0;                    // n
     // W's order is the order its records joined W: the input sets still in W
