@@ -44,7 +44,7 @@ const uint32_t NoBucket = UINT32_MAX;
 
 // A record of W with its node, which it owns.
 struct Member {
-    uint32_t id;  // 0 once gone
+    uint32_t id;    // 0 once gone
     uint32_t slot;  // its row in the pair table, on the dense path
     XorTreeNode* node;
 };
@@ -293,8 +293,8 @@ public:
 
 private:
     const GrowableArray<ElementList*>& sets;
-    uint32_t words;                  // bit set length of every record
-    GrowableArray<Member> working;   // W; id 0 = removed during a step
+    uint32_t words;                        // bit set length of every record
+    GrowableArray<Member> working;         // W; id 0 = removed during a step
     // The first record of each bucket, 0 for none: the size buckets B[0..M],
     // then the multiplicity buckets C[0..n] from multiplicityBase.
     GrowableArray<uint32_t> buckets;
@@ -306,8 +306,8 @@ private:
     GrowableArray<Tally> tally;
     GrowableArray<BucketLink> bucketLinks;
     SubsetIndex index;
-    GrowableArray<uint32_t> spare;   // deleted ids for reuse
-    GrowableArray<uint64_t> scratch; // words of the intersection at hand
+    GrowableArray<uint32_t> spare;         // deleted ids for reuse
+    GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
     // The pair table, n by n over slots: the id of the record where two records
     // of W meet, 0 for none, in the row of the one that joined W later (its
