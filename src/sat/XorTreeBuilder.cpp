@@ -1,5 +1,6 @@
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cassert>
 #include <cmath>
 #include <cstring>
@@ -16,60 +17,37 @@
 // until their size is the largest one left, then in multiplicity buckets ordered
 // by the number of records of W that contain them.
 //
-// A record's elements are a bit set over the element range of the whole build,
-// so that intersections, subset tests and content comparisons work on words.
-// Each record of W holds a slot; the pair table maps two slots to the record of
-// I where they meet, so that a pair leaves without an intersection or a lookup.
+// A record is an id, never 0, and what the builder keeps by id in plain
+// arrays: its elements as a bit set over the element range of the whole build
+// (so that intersections, subset tests and content comparisons work on words),
+// its tally and its links in a bucket. Only the records of W have a tree node,
+// held where W holds the record. Each record of W holds a slot; the pair table
+// maps two slots to the record of I where they meet, so that a pair leaves
+// without an intersection or a lookup.
 
 namespace {
 
-struct SubsetRecord;
-
-struct Bucket {
-    SubsetRecord* first;
-};
-
-// Its bit set of the builder's word count is stored right behind it.
-struct SubsetRecord {
-    uint64_t hash;  // of the bit set; kept for records of I only
-    uint32_t size;  // number of elements
-    uint32_t id;    // position in the builder's record list and tallies, never 0
-    uint32_t slot;  // for records of W: its row in the pair table
-    uint32_t age;   // for records of W: its rank in W's order, on the sparse path
-    XorTreeNode* node;
-    Bucket* bucket;  // the bucket that holds it, if any
-    SubsetRecord* prev;
-    SubsetRecord* next;
-
-    uint64_t* bits() { return reinterpret_cast<uint64_t*>(this + 1); }
-    const uint64_t* bits() const { return reinterpret_cast<const uint64_t*>(this + 1); }
-};
-static_assert(sizeof(SubsetRecord) % alignof(uint64_t) == 0, "bit set follows the record aligned");
-
 // What the pairs of W need of the record of I where they meet, by record id and
-// packed, so that counting and releasing pairs seldom reads a record.
+// packed, so that counting and releasing pairs seldom reads anything else.
 struct Tally {
     uint32_t size;   // of the record
     uint32_t pairs;  // pairs of W that meet exactly there; 0 while out of use
     uint32_t lost;   // pairs lost in this replacement, not yet subtracted; 0 between replacements
 };
 
-void pushFront(Bucket& b, SubsetRecord* r) {
-    r->bucket = &b;
-    r->prev = nullptr;
-    r->next = b.first;
-    if (b.first) b.first->prev = r;
-    b.first = r;
-}
+// A record's place in the doubly linked list of its bucket, by id; 0 ends a list.
+struct BucketLink {
+    uint32_t prev, next;
+    uint32_t bucket;  // NoBucket when the record is in none
+};
+const uint32_t NoBucket = UINT32_MAX;
 
-void unlink(SubsetRecord* r) {
-    if (!r->bucket) return;
-    if (r->prev) r->prev->next = r->next;
-    else r->bucket->first = r->next;
-    if (r->next) r->next->prev = r->prev;
-    r->bucket = nullptr;
-    r->prev = r->next = nullptr;
-}
+// A record of W with its node, which it owns.
+struct Member {
+    uint32_t id;    // 0 once gone
+    uint32_t slot;  // its row in the pair table, on the dense path
+    XorTreeNode* node;
+};
 
 uint32_t isqrt(uint64_t x) {
     uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(x)));
@@ -156,8 +134,8 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 
 // The index I: open addressing with linear probing over a power-of-two table,
 // at most half full. A slot holds a record id and the low half of its hash (its
-// home and a first filter); the contents are compared in the builder's packed
-// copies by id, which are denser than the records. A record whose pair count
+// home and a first filter); the contents are compared in the builder's bit sets
+// by id, and the hash of an erased record is computed again. A record whose pair count
 // falls to 0 during a replacement stays until the replacement ends, out of
 // every bucket, so that a new pair can revive it; then it is erased.
 class SubsetIndex {
@@ -192,7 +170,7 @@ public:
     uint32_t capacity() const { return slots.count; }
     // There are no tombstones: erasing shifts the rest of the probe run back, so
     // a run never holds an empty slot.
-    void erase(uint32_t id, uint64_t hash);
+    void erase(uint32_t id);
 
 private:
     struct Slot {
@@ -208,8 +186,9 @@ private:
     void resize(uint32_t size);
 };
 
-void SubsetIndex::erase(uint32_t id, uint64_t hash) {
-    uint32_t hole = probe(contents.data + static_cast<uint64_t>(id) * words, hash);
+void SubsetIndex::erase(uint32_t id) {
+    const uint64_t* bits = contents.data + static_cast<uint64_t>(id) * words;
+    uint32_t hole = probe(bits, hashWords(bits, words));
     assert(slots[hole].id == id);
     for (uint32_t i = (hole + 1) & mask; slots[i].id; i = (i + 1) & mask) {
         uint32_t home = slots[i].tag & mask;
@@ -243,9 +222,15 @@ void SubsetIndex::resize(uint32_t size) {
 // freed after each build would otherwise stay in the heap and spread it. Fresh
 // pages read as zero. Huge pages, where the system grants them, spare a large
 // table most of its page faults and page walks.
+//
+// At most InFlight builds of all threads hold a table at once; the others
+// take the lookup path, which builds the same tree, so that the search
+// threads together hold at most InFlight tables instead of one each. A single
+// build always gets its table.
 class PairTable {
 public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
+    static const uint32_t InFlight = 5;        // tables at once in the process
     static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
 
     PairTable() = default;
@@ -254,7 +239,10 @@ public:
     ~PairTable() { release(); }
 
     bool active() const { return entries != nullptr; }
-    void allocate(uint32_t size) {
+    // A table of size by size; false, with none made, when limited and
+    // InFlight tables are live.
+    bool allocate(uint32_t size, bool limited) {
+        if (!claim(limited)) return false;
         n = size;
         bytes = sizeof(uint16_t) * n * n;
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -264,9 +252,12 @@ public:
         if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
 #endif
         entries = static_cast<uint16_t*>(block);
+        return true;
     }
     void release() {
-        if (entries) munmap(entries, bytes);
+        if (!entries) return;
+        munmap(entries, bytes);
+        live.fetch_sub(1, std::memory_order_relaxed);
         entries = nullptr;
     }
     uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
@@ -279,7 +270,18 @@ private:
     uint16_t* entries = nullptr;
     size_t bytes = 0;
     uint32_t n = 0;
+
+    static std::atomic<uint32_t> live;  // tables of every builder
+    static bool claim(bool limited) {
+        uint32_t now = live.load(std::memory_order_relaxed);
+        do {
+            if (limited && now >= InFlight) return false;
+        } while (!live.compare_exchange_weak(now, now + 1, std::memory_order_relaxed));
+        return true;
+    }
 };
+
+std::atomic<uint32_t> PairTable::live{0};
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
 // count and sits in its bucket; W's records occupy distinct slots below n.
@@ -292,34 +294,38 @@ public:
 private:
     const GrowableArray<ElementList*>& sets;
     uint32_t words;                        // bit set length of every record
-    GrowableArray<SubsetRecord*> working;  // W; null = removed during a step
-    GrowableArray<Bucket> sizeBuckets;     // B[0..M]
-    GrowableArray<Bucket> multiplicity;    // C[0..n]
-    // The contents of every record of I by id, words apiece, for the index.
-    GrowableArray<uint64_t> packedBits;
+    GrowableArray<Member> working;         // W; id 0 = removed during a step
+    // The first record of each bucket, 0 for none: the size buckets B[0..M],
+    // then the multiplicity buckets C[0..n] from multiplicityBase.
+    GrowableArray<uint32_t> buckets;
+    uint32_t multiplicityBase = 0;
+    // The records by id, [0] unused: their bit sets, words apiece, also the
+    // contents the index compares; their tallies, meaningful for records of I;
+    // their links in the buckets.
+    GrowableArray<uint64_t> bits;
+    GrowableArray<Tally> tally;
+    GrowableArray<BucketLink> bucketLinks;
     SubsetIndex index;
-    GrowableArray<SubsetRecord*> records;  // every record by id, owned; [0] unused
-    GrowableArray<SubsetRecord*> spare;    // deleted records for reuse
+    GrowableArray<uint32_t> spare;         // deleted ids for reuse
     GrowableArray<uint64_t> scratch;       // words of the intersection at hand
     uint32_t workingSize = 0;              // w
     // The pair table, n by n over slots: the id of the record where two records
     // of W meet, 0 for none, in the row of the one that joined W later (its
     // row is written when it joins, so no column is ever written), or in
     // either row when both are input sets (the scan fills both). Inactive when
-    // n is too large for it or from the first id above its entries' range;
-    // pairs are then looked up by content.
+    // n is too large for it, when other builds hold as many tables as may be
+    // live, or from the first id above its entries' range; pairs are then
+    // looked up by content.
     PairTable pairs;
     uint32_t slots = 0;                    // n
-    // The slot of each record of W, in W's order, which is the order they
-    // joined W: the input sets still in W come first, inputsLeft of them.
-    GrowableArray<uint32_t> workingSlots;
+    // W's order is the order its records joined W: the input sets still in W
+    // come first, inputsLeft of them.
     uint32_t inputsLeft = 0;
     GrowableArray<uint32_t> freeSlots;
     GrowableArray<uint64_t> bitsBySlot;    // a copy of each slot's bit set, packed
     GrowableArray<uint64_t> outside;       // elements of a leaving record outside s
-    GrowableArray<Tally> tally;       // by record id; meaningful for records of I
     GrowableArray<uint32_t> touched;  // ids with lost pairs in this replacement
-    GrowableArray<SubsetRecord*> outOfUse;  // records of I whose count fell to 0 in this replacement
+    GrowableArray<uint32_t> outOfUse;  // records of I whose count fell to 0 in this replacement
     // By position of W during a replacement: the id of the record where the
     // record there meets s, when a released pair showed it; Unseen when it met no
     // leaving record (so it does not meet s), Unknown when it must be looked up.
@@ -328,7 +334,7 @@ private:
     static const uint32_t Unseen = 0, Unknown = UINT32_MAX;
 
     // The sparse path, for families where few pairs meet: W's records by age
-    // (their order in W; null once gone), each with the records it meets in age
+    // (their order in W; id 0 once gone), each with the records it meets in age
     // order, and the holders of each element; lists of gone records are left
     // in place and skipped. meets is then by age. Both kinds of list are chained
     // through one pool of links.
@@ -343,38 +349,45 @@ private:
     static const uint32_t None = UINT32_MAX;
     bool sparse = false;
     uint32_t inWorking = 0;  // |W|
-    GrowableArray<SubsetRecord*> byAge;
+    GrowableArray<Member> byAge;
     GrowableArray<Link> links;
     GrowableArray<Chain> neighbours;  // by age
     GrowableArray<Chain> holders;     // by element
     GrowableArray<uint32_t> partners;
 
-    SubsetRecord* newRecord();
-    void deleteRecord(SubsetRecord* r) { spare.append(r); }
+    uint32_t newRecord();
+    void deleteRecord(uint32_t id) { spare.append(id); }
+    // Valid until the next newRecord.
+    uint64_t* bitsOf(uint32_t id) { return bits.data + static_cast<uint64_t>(id) * words; }
+    const uint64_t* bitsOf(uint32_t id) const { return bits.data + static_cast<uint64_t>(id) * words; }
+    uint32_t sizeOf(uint32_t id) const { return tally[id].size; }
+    uint32_t multiplicityBucket(uint32_t m) const { return multiplicityBase + m; }
+    void pushFront(uint32_t bucket, uint32_t id);
+    void unlink(uint32_t id);
     uint32_t pairOf(uint32_t earlier, uint32_t later) {
-        if (later < inputsLeft) return pairs.at(workingSlots[earlier], workingSlots[later]);
-        return pairs.at(workingSlots[later], workingSlots[earlier]);
+        if (later < inputsLeft) return pairs.at(working[earlier].slot, working[later].slot);
+        return pairs.at(working[later].slot, working[earlier].slot);
     }
     void mirrorPairs();
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
-    bool intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b);
+    bool intersectIntoScratch(uint32_t a, uint32_t b) { return intersect(bitsOf(a), bitsOf(b), scratch.data, words); }
     uint32_t countPair();
     void addPair(uint32_t id);
-    void releasePair(SubsetRecord* r);
+    void releasePair(uint32_t id);
     void losePair(uint32_t id);
     void scanDense();
     void scanSparse();
     bool sparseIsCheaper() const;
     bool refill();
     void chain(GrowableArray<Chain>& lists, uint32_t list, uint32_t age, uint32_t id);
-    void hangUnder(SubsetRecord* r, SubsetRecord* s);
+    void hangUnder(const Member& r, const Member& s);
     void subtractLost();
 #ifndef NDEBUG
     uint64_t countedPairs() const;
     uint64_t pairsMeeting() const;
 #endif
-    void replaceBy(SubsetRecord* s, const SubsetRecord* q);
-    void replaceSparse(SubsetRecord* s);
+    void replaceBy(Member& s, uint32_t q);
+    void replaceSparse(Member& s);
     XorTreeNode* finish();
 };
 
@@ -382,56 +395,68 @@ private:
 const uint32_t PairTableLimit = 2896;
 
 XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
-    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count, packedBits), scratch(wordCount) {
+    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count, bits), scratch(wordCount) {
     for (uint32_t i = 0; i < words; i++) {
         scratch.append(0);
         outside.append(0);
-        packedBits.append(0);
+        bits.append(0);
     }
-    records.append(nullptr);
     tally.append(Tally{0, 0, 0});
+    bucketLinks.append(BucketLink{0, 0, NoBucket});
 }
 
 XorTreeBuilder::~XorTreeBuilder() {
-    for (SubsetRecord* r : working)
-        if (r) delete r->node;
-    for (SubsetRecord* r : byAge)
-        if (r) delete r->node;
-    for (SubsetRecord* r : records) std::free(r);
+    for (const Member& r : working)
+        if (r.id) delete r.node;
+    for (const Member& r : byAge)
+        if (r.id) delete r.node;
 }
 
-// A record with an empty bit set, no node, pair count 1 and no bucket.
-SubsetRecord* XorTreeBuilder::newRecord() {
-    SubsetRecord* r;
+// A record with an empty bit set and size 0, pair count 1 and no bucket.
+uint32_t XorTreeBuilder::newRecord() {
     uint32_t id;
     if (spare.count) {
-        r = spare.pop();
-        id = r->id;
+        id = spare.pop();
+        std::memset(bitsOf(id), 0, sizeof(uint64_t) * words);
     } else {
-        r = static_cast<SubsetRecord*>(reallocOrDie(nullptr, sizeof(SubsetRecord) + sizeof(uint64_t) * words));
-        id = records.count;
+        id = tally.count;
         // The lookup by content takes over from the table, even within a step:
         // without the table, the steps compute what the table would have held.
         if (id > PairTable::Largest) pairs.release();
-        records.append(r);
-        for (uint32_t i = 0; i < words; i++) packedBits.append(0);
+        for (uint32_t i = 0; i < words; i++) bits.append(0);
         tally.append(Tally{0, 0, 0});
+        bucketLinks.append(BucketLink{0, 0, NoBucket});
     }
-    new (r) SubsetRecord{0, 0, id, 0, 0, nullptr, nullptr, nullptr, nullptr};
+    assert(tally[id].lost == 0 && bucketLinks[id].bucket == NoBucket);
+    tally[id].size = 0;
     tally[id].pairs = 1;
-    std::memset(r->bits(), 0, sizeof(uint64_t) * words);
-    return r;
+    return id;
 }
 
-bool XorTreeBuilder::intersectIntoScratch(const SubsetRecord* a, const SubsetRecord* b) {
-    return intersect(a->bits(), b->bits(), scratch.data, words);
+void XorTreeBuilder::pushFront(uint32_t bucket, uint32_t id) {
+    BucketLink& r = bucketLinks[id];
+    uint32_t first = buckets[bucket];
+    r.bucket = bucket;
+    r.prev = 0;
+    r.next = first;
+    if (first) bucketLinks[first].prev = id;
+    buckets[bucket] = id;
+}
+
+void XorTreeBuilder::unlink(uint32_t id) {
+    BucketLink& r = bucketLinks[id];
+    if (r.bucket == NoBucket) return;
+    if (r.prev) bucketLinks[r.prev].next = r.next;
+    else buckets[r.bucket] = r.next;
+    if (r.next) bucketLinks[r.next].prev = r.prev;
+    r = BucketLink{0, 0, NoBucket};
 }
 
 // One more pair meets exactly in record id, a record of I that waits in a size bucket
 // (new pairs are smaller than the working size); one out of use is revived as
 // if new.
 void XorTreeBuilder::addPair(uint32_t id) {
-    if (tally[id].pairs++ == 0) pushFront(sizeBuckets[tally[id].size], records[id]);
+    if (tally[id].pairs++ == 0) pushFront(tally[id].size, id);
 }
 
 // One more pair of W meets exactly in the non-empty scratch; returns the id of
@@ -444,35 +469,33 @@ uint32_t XorTreeBuilder::countPair() {
         addPair(found);
         return found;
     }
-    SubsetRecord* r = newRecord();
-    std::memcpy(r->bits(), scratch.data, sizeof(uint64_t) * words);
-    std::memcpy(packedBits.data + static_cast<uint64_t>(r->id) * words, scratch.data, sizeof(uint64_t) * words);
-    r->hash = hash;
-    r->size = countBits(scratch.data, words);
-    tally[r->id].size = r->size;
-    pushFront(sizeBuckets[r->size], r);
-    index.fill(slot, r->id, hash);
-    return r->id;
+    uint32_t r = newRecord();
+    std::memcpy(bitsOf(r), scratch.data, sizeof(uint64_t) * words);
+    uint32_t size = countBits(scratch.data, words);
+    tally[r].size = size;
+    pushFront(size, r);
+    index.fill(slot, r, hash);
+    return r;
 }
 
-// One pair of W that met exactly in r is gone. A record of the working size
-// moves down a multiplicity bucket each time its count leaves a triangular
+// One pair of W that met exactly in record id is gone. A record of the working
+// size moves down a multiplicity bucket each time its count leaves a triangular
 // number; one that loses its last pair leaves its bucket and stays in I until
 // the replacement ends.
-void XorTreeBuilder::releasePair(SubsetRecord* r) {
-    uint32_t& pairs = tally[r->id].pairs;
+void XorTreeBuilder::releasePair(uint32_t id) {
+    uint32_t& pairs = tally[id].pairs;
     assert(pairs > 0);  // every pair of W is counted
     if (pairs == 1) {
-        unlink(r);
+        unlink(id);
         pairs = 0;
-        outOfUse.append(r);
+        outOfUse.append(id);
         return;
     }
-    if (r->size == workingSize) {
+    if (tally[id].size == workingSize) {
         uint32_t m = multiplicityOf(pairs);
         if (static_cast<uint64_t>(m) * (m - 1) == 2ull * pairs) {
-            unlink(r);
-            pushFront(multiplicity[m - 1], r);
+            unlink(id);
+            pushFront(multiplicityBucket(m - 1), id);
         }
     }
     pairs--;
@@ -526,7 +549,6 @@ void XorTreeBuilder::scanSparse() {
     for (uint32_t k = 0; k < n; k++) {
         for (uint32_t e : *sets[k]) chain(holders, e, k, 0);
         byAge.append(working[k]);
-        working[k]->age = k;
         neighbours.append(Chain{None, None});
         meets.append(Unseen);
     }
@@ -544,7 +566,7 @@ void XorTreeBuilder::scanSparse() {
             }
         partners.sort(compareUnsigned);
         for (uint32_t j : partners) {
-            intersectIntoScratch(working[i], working[j]);
+            intersectIntoScratch(working[i].id, working[j].id);
             uint32_t id = countPair();
             chain(neighbours, i, j, id);
             chain(neighbours, j, i, id);
@@ -580,35 +602,35 @@ uint64_t XorTreeBuilder::pairsMeeting() const {
     uint64_t n = 0;
     for (uint32_t i = 0; i < sets.count; i++)
         for (uint32_t j = i + 1; j < sets.count; j++)
-            if (!disjoint(records[i + 1]->bits(), records[j + 1]->bits(), words)) n++;
+            if (!disjoint(bitsOf(i + 1), bitsOf(j + 1), words)) n++;
     return n;
 }
 #endif
 
 // Moves the largest waiting subsets into the multiplicity buckets; false when none is left.
 bool XorTreeBuilder::refill() {
-    while (workingSize > 0 && !sizeBuckets[workingSize].first) workingSize--;
+    while (workingSize > 0 && !buckets[workingSize]) workingSize--;
     if (workingSize == 0) return false;
-    uint32_t top = multiplicity.count - 1;
-    for (SubsetRecord* r = sizeBuckets[workingSize].first; r;) {
-        SubsetRecord* next = r->next;
-        uint32_t m = multiplicityOf(tally[r->id].pairs);
+    uint32_t top = sets.count;
+    for (uint32_t r = buckets[workingSize]; r;) {
+        uint32_t next = bucketLinks[r].next;
+        uint32_t m = multiplicityOf(tally[r].pairs);
         if (m > top) m = top;
         unlink(r);
-        pushFront(multiplicity[m], r);
+        pushFront(multiplicityBucket(m), r);
         r = next;
     }
     return true;
 }
 
 // r contains s: it becomes a child of s's node, or, equal to s, gives it its sets.
-void XorTreeBuilder::hangUnder(SubsetRecord* r, SubsetRecord* s) {
-    if (r->size == s->size) {
-        s->node->setIds.appendAll(r->node->setIds);
-        delete r->node;
+void XorTreeBuilder::hangUnder(const Member& r, const Member& s) {
+    if (sizeOf(r.id) == sizeOf(s.id)) {
+        s.node->setIds.appendAll(r.node->setIds);
+        delete r.node;
     } else {
-        appendDifference(r->bits(), s->bits(), words, r->node->elements);
-        s->node->children.append(r->node);
+        appendDifference(bitsOf(r.id), bitsOf(s.id), words, r.node->elements);
+        s.node->children.append(r.node);
     }
 }
 
@@ -619,8 +641,8 @@ void XorTreeBuilder::subtractLost() {
         t.pairs -= t.lost;
         t.lost = 0;
         if (t.pairs == 0) {
-            unlink(records[id]);
-            outOfUse.append(records[id]);
+            unlink(id);
+            outOfUse.append(id);
         }
     }
     touched.clear();
@@ -629,33 +651,35 @@ void XorTreeBuilder::subtractLost() {
 // replaceBy on the sparse path: the records that contain s are found among the
 // holders of its first element, the pairs of each along its neighbour list, and
 // s meets only records that a leaving record met.
-void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
+void XorTreeBuilder::replaceSparse(Member& s) {
+    const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
     uint32_t first = 0;
-    while (!s->bits()[first / 64]) first += 64;
-    first += static_cast<uint32_t>(__builtin_ctzll(s->bits()[first / 64]));
+    while (!sBits[first / 64]) first += 64;
+    first += static_cast<uint32_t>(__builtin_ctzll(sBits[first / 64]));
     for (uint32_t c = holders[first].first; c != None; c = links[c].next) {
-        SubsetRecord* r = byAge[links[c].age];
-        if (!r || !isSubset(s->bits(), r->bits(), words)) continue;
+        uint32_t age = links[c].age;
+        const Member r = byAge[age];
+        if (!r.id || !isSubset(sBits, bitsOf(r.id), words)) continue;
         hangUnder(r, s);
-        byAge[r->age] = nullptr;
+        byAge[age].id = 0;
         inWorking--;
-        for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
-        for (uint32_t k = neighbours[r->age].first; k != None; k = links[k].next) {
+        const uint64_t* rBits = bitsOf(r.id);
+        for (uint32_t w = 0; w < words; w++) outside[w] = rBits[w] & ~sBits[w];
+        for (uint32_t k = neighbours[age].first; k != None; k = links[k].next) {
             const Link& nb = links[k];
-            const SubsetRecord* other = byAge[nb.age];
+            uint32_t other = byAge[nb.age].id;
             if (!other) continue;
-            if (tally[nb.id].size == workingSize) releasePair(records[nb.id]);
+            if (tally[nb.id].size == workingSize) releasePair(nb.id);
             else losePair(nb.id);
             uint32_t& meet = meets[nb.age];
             if (meet == Unseen) partners.append(nb.age);
             if (meet == Unseen || meet == Unknown)
-                meet = disjoint(outside.data, other->bits(), words) ? nb.id : Unknown;
+                meet = disjoint(outside.data, bitsOf(other), words) ? nb.id : Unknown;
         }
-        deleteRecord(r);
+        deleteRecord(r.id);
     }
     subtractLost();
     uint32_t age = byAge.count;
-    s->age = age;
     byAge.append(s);
     inWorking++;
     neighbours.append(Chain{None, None});
@@ -664,10 +688,10 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
     for (uint32_t p : partners) {
         uint32_t id = meets[p];
         meets[p] = Unseen;
-        SubsetRecord* other = byAge[p];
+        uint32_t other = byAge[p].id;
         if (!other) continue;
         if (id == Unknown) {
-            if (!intersectIntoScratch(s, other)) continue;
+            if (!intersectIntoScratch(s.id, other)) continue;
             id = countPair();
         } else {
             addPair(id);
@@ -677,35 +701,37 @@ void XorTreeBuilder::replaceSparse(SubsetRecord* s) {
     }
     partners.clear();
     for (uint32_t w = 0; w < words; w++)
-        for (uint64_t b = s->bits()[w]; b; b &= b - 1)
+        for (uint64_t b = bitsOf(s.id)[w]; b; b &= b - 1)
             chain(holders, w * 64 + static_cast<uint32_t>(__builtin_ctzll(b)), age, 0);
 }
 
 // Every record of W that contains s is hung under s's node and leaves W,
 // releasing its pairs in W's order; then s meets each record that stays.
 // q is the record of I with s's elements.
-void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
+void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
     uint32_t count = working.count;
     uint32_t first = UINT32_MAX;  // the position of the first record that contains s, with the table
+    const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
     for (uint32_t i = 0; i < count; i++) {
-        SubsetRecord* r = working[i];
-        if (!r) continue;
+        const Member r = working[i];
+        if (!r.id) continue;
         // Two records that contain s meet exactly in s: no pair of W meets in more.
-        if (first != UINT32_MAX ? pairOf(first, i) != q->id : !isSubset(s->bits(), slotBits(r->slot), words))
-            continue;
+        if (first != UINT32_MAX ? pairOf(first, i) != q : !isSubset(sBits, slotBits(r.slot), words)) continue;
         if (pairs.active() && first == UINT32_MAX) first = i;
         hangUnder(r, s);
-        working[i] = nullptr;
+        working[i].id = 0;
         // r contains s, so s meets another record within where r meets it, and
         // exactly there when the other record misses r's elements outside s.
-        for (uint32_t w = 0; w < words; w++) outside[w] = r->bits()[w] & ~s->bits()[w];
+        const uint64_t* rBits = slotBits(r.slot);
+        for (uint32_t w = 0; w < words; w++) outside[w] = rBits[w] & ~sBits[w];
         for (uint32_t k = 0; k < count; k++) {
-            if (!working[k]) continue;
+            if (!working[k].id) continue;
             uint32_t id;
             if (pairs.active()) {
-                id = k < i || k < inputsLeft ? pairs.at(r->slot, workingSlots[k]) : pairs.at(workingSlots[k], r->slot);
+                uint32_t slot = working[k].slot;
+                id = k < i || k < inputsLeft ? pairs.at(r.slot, slot) : pairs.at(slot, r.slot);
                 if (!id) continue;
-                if (id != q->id && disjoint(outside.data, slotBits(workingSlots[k]), words)) {
+                if (id != q && disjoint(outside.data, slotBits(slot), words)) {
                     // The pair meets where s meets the other record, smaller
                     // than s: counted against that record, subtracted once.
                     meets[k] = id;
@@ -716,12 +742,12 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
             } else {
                 // Without the table a pair that meets inside s, where s meets the
                 // other record, is counted against that record and looked up once.
-                const uint64_t* y = slotBits(workingSlots[k]);
+                const uint64_t* y = slotBits(working[k].slot);
                 uint64_t any = 0, out = 0, missing = 0;
                 for (uint32_t w = 0; w < words; w++) {
-                    any |= scratch[w] = r->bits()[w] & y[w];
+                    any |= scratch[w] = rBits[w] & y[w];
                     out |= outside[w] & y[w];
-                    missing |= s->bits()[w] & ~y[w];
+                    missing |= sBits[w] & ~y[w];
                 }
                 if (!any) continue;
                 if (!out && missing) {
@@ -730,17 +756,17 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
                 }
                 id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
             }
-            if (tally[id].size == workingSize) releasePair(records[id]);
+            if (tally[id].size == workingSize) releasePair(id);
             else losePair(id);
         }
-        freeSlots.append(r->slot);
-        deleteRecord(r);
+        freeSlots.append(r.slot);
+        deleteRecord(r.id);
     }
     for (uint32_t k = 0; k < count; k++) {
         if (!deferred[k]) continue;
         uint32_t id = meets[k];
         if (!pairs.active()) {
-            intersectIntoScratch(s, working[k]);
+            intersect(sBits, slotBits(working[k].slot), scratch.data, words);
             id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
         }
         if (tally[id].lost == 0) touched.append(id);
@@ -751,32 +777,29 @@ void XorTreeBuilder::replaceBy(SubsetRecord* s, const SubsetRecord* q) {
     subtractLost();
     uint32_t kept = 0, inputsKept = 0;
     for (uint32_t k = 0; k < count; k++)
-        if (working[k]) {
+        if (working[k].id) {
             if (k < inputsLeft) inputsKept++;
             working[kept] = working[k];
-            workingSlots[kept] = workingSlots[k];
             meets[kept++] = meets[k];
         }
     for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
     working.truncate(kept);
-    workingSlots.truncate(kept);
     inputsLeft = inputsKept;
     assert(freeSlots.count > 0);  // at least two records contained s
-    s->slot = freeSlots.pop();
-    std::memcpy(slotBits(s->slot), s->bits(), sizeof(uint64_t) * words);
+    s.slot = freeSlots.pop();
+    std::memcpy(slotBits(s.slot), sBits, sizeof(uint64_t) * words);
     for (uint32_t k = 0; k < kept; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
         // Without the table, a record unseen may still meet s.
         if (id == Unknown || (id == Unseen && !pairs.active())) {
-            id = intersectIntoScratch(s, working[k]) ? countPair() : 0;
+            id = intersect(slotBits(s.slot), slotBits(working[k].slot), scratch.data, words) ? countPair() : 0;
         } else if (id != Unseen) {
             addPair(id);
         }
-        if (pairs.active()) pairs.set(s->slot, workingSlots[k], id);
+        if (pairs.active()) pairs.set(s.slot, working[k].slot, id);
     }
     working.append(s);
-    workingSlots.append(s->slot);
 }
 
 XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
@@ -784,20 +807,20 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
     if (n == 0) return new XorTreeNode();
     uint32_t largest = 0;
     for (uint32_t k = 0; k < n; k++) {
-        SubsetRecord* r = newRecord();
-        for (uint32_t e : *sets[k]) r->bits()[e / 64] |= 1ull << (e % 64);
-        r->size = countBits(r->bits(), words);
-        assert(r->size >= 2 && r->size == sets[k]->count);  // distinct elements, two or more
-        r->node = new XorTreeNode();
-        r->node->setIds.append(k);
-        r->slot = k;
-        working.append(r);
-        if (r->size > largest) largest = r->size;
+        uint32_t r = newRecord();
+        uint64_t* b = bitsOf(r);
+        for (uint32_t e : *sets[k]) b[e / 64] |= 1ull << (e % 64);
+        uint32_t size = countBits(b, words);
+        assert(size >= 2 && size == sets[k]->count);  // distinct elements, two or more
+        tally[r].size = size;
+        XorTreeNode* node = new XorTreeNode();
+        node->setIds.append(k);
+        working.append(Member{r, k, node});
+        if (size > largest) largest = size;
     }
-    sizeBuckets.reserve(largest + 1);
-    for (uint32_t i = 0; i <= largest; i++) sizeBuckets.append(Bucket{nullptr});
-    multiplicity.reserve(n + 1);
-    for (uint32_t i = 0; i <= n; i++) multiplicity.append(Bucket{nullptr});
+    multiplicityBase = largest + 1;
+    buckets.reserve(largest + 1 + n + 1);
+    for (uint32_t i = 0; i <= largest + 1 + n; i++) buckets.append(0);
     inWorking = n;
     sparse = path == XorTreePath::Sparse || (path == XorTreePath::Chosen && sparseIsCheaper());
     if (sparse) {
@@ -808,15 +831,15 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         inputsLeft = n;
         bitsBySlot.reserve(n * words);
         for (uint32_t k = 0; k < n; k++) {
-            workingSlots.append(k);
             meets.append(Unseen);
             deferred.append(0);
-            for (uint32_t i = 0; i < words; i++) bitsBySlot.append(working[k]->bits()[i]);
+            for (uint32_t i = 0; i < words; i++) bitsBySlot.append(bitsOf(working[k].id)[i]);
         }
         if (path == XorTreePath::PairTable || (path == XorTreePath::Chosen && n <= PairTableLimit)) {
             // The scan writes every entry off the diagonal, which is never read.
+            // The path asked for by name always gets its table.
             assert(n <= 65535);
-            pairs.allocate(n);
+            pairs.allocate(n, path == XorTreePath::Chosen);
         }
         scanDense();
     }
@@ -824,21 +847,20 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
     workingSize = largest;
     uint32_t c = 0;
     while (inWorking > 1) {
-        while (c > 0 && !multiplicity[c].first) c--;
+        while (c > 0 && !buckets[multiplicityBucket(c)]) c--;
         if (c == 0) {
             if (!refill()) break;
             c = n;
-            while (c > 0 && !multiplicity[c].first) c--;
+            while (c > 0 && !buckets[multiplicityBucket(c)]) c--;
         }
-        const SubsetRecord* q = multiplicity[c].first;
-        SubsetRecord* s = newRecord();
-        std::memcpy(s->bits(), q->bits(), sizeof(uint64_t) * words);
-        s->size = q->size;
-        s->node = new XorTreeNode();
+        uint32_t q = buckets[multiplicityBucket(c)];
+        Member s{newRecord(), 0, new XorTreeNode()};
+        std::memcpy(bitsOf(s.id), bitsOf(q), sizeof(uint64_t) * words);
+        tally[s.id].size = tally[q].size;
         // The pairs that meet exactly in q are those of the m records that contain
         // it, since no pair meets in more than the working size: m(m-1)/2 of them,
         // all released as the m records leave.
-        uint64_t meetInQ = tally[q->id].pairs;
+        uint64_t meetInQ = tally[q].pairs;
         uint32_t before = inWorking;
         if (sparse) {
             replaceSparse(s);
@@ -847,21 +869,21 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
             inWorking = working.count;
         }
         uint64_t m = before + 1 - inWorking;
-        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && tally[q->id].pairs == 0);
+        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && tally[q].pairs == 0);
         (void)meetInQ;
         (void)m;
-        for (SubsetRecord* r : outOfUse)
-            if (tally[r->id].pairs == 0) {
-                index.erase(r->id, r->hash);
+        for (uint32_t r : outOfUse)
+            if (tally[r].pairs == 0) {
+                index.erase(r);
                 deleteRecord(r);
             }
         outOfUse.clear();
     }
     if (sparse) {
-        for (SubsetRecord*& r : byAge)
-            if (r) {
+        for (Member& r : byAge)
+            if (r.id) {
                 working.append(r);
-                r = nullptr;
+                r.id = 0;
             }
     }
     return finish();
@@ -871,37 +893,35 @@ XorTreeNode* XorTreeBuilder::finish() {
     if (working.count > 1) {
         // Nothing is shared any more: everything hangs under one node.
         XorTreeNode* common = new XorTreeNode();
-        for (SubsetRecord* r : working) {
-            if (r->size == 0) {
-                common->setIds.appendAll(r->node->setIds);
-                common->children.appendAll(r->node->children);
-                r->node->children.clear();
-                delete r->node;
+        for (const Member& r : working) {
+            if (sizeOf(r.id) == 0) {
+                common->setIds.appendAll(r.node->setIds);
+                common->children.appendAll(r.node->children);
+                r.node->children.clear();
+                delete r.node;
             } else {
-                appendDifference(r->bits(), nullptr, words, r->node->elements);
-                common->children.append(r->node);
+                appendDifference(bitsOf(r.id), nullptr, words, r.node->elements);
+                common->children.append(r.node);
             }
-            deleteRecord(r);
+            deleteRecord(r.id);
         }
         working.clear();
-        SubsetRecord* r = newRecord();
-        r->node = common;
-        working.append(r);
+        working.append(Member{newRecord(), 0, common});
     }
-    SubsetRecord* r = working[0];
+    Member r = working[0];
     working.clear();
     XorTreeNode* root;
-    if (r->size == 0) {
-        root = r->node;
-    } else if (r->node->children.count == 1 && r->node->setIds.count == 0) {
-        appendDifference(r->bits(), nullptr, words, r->node->children[0]->elements);
-        root = r->node;
+    if (sizeOf(r.id) == 0) {
+        root = r.node;
+    } else if (r.node->children.count == 1 && r.node->setIds.count == 0) {
+        appendDifference(bitsOf(r.id), nullptr, words, r.node->children[0]->elements);
+        root = r.node;
     } else {
         root = new XorTreeNode();
-        appendDifference(r->bits(), nullptr, words, r->node->elements);
-        root->children.append(r->node);
+        appendDifference(bitsOf(r.id), nullptr, words, r.node->elements);
+        root->children.append(r.node);
     }
-    deleteRecord(r);
+    deleteRecord(r.id);
     return root;
 }
 

@@ -4,6 +4,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ReferenceXorTreeBuilder.h"
@@ -163,6 +164,24 @@ TEST(XorTreeBuilder, PairTableGivesWayToLookupPastSixteenBitIds) {
         }
         EXPECT_EQ(shapeOf(family, buildPairTable), shapeOf(family, buildLookup)) << c.sets << " sets";
     }
+}
+
+// More builds at once than may hold a pair table: those that find none free
+// take the lookup path and build the tree of a build alone.
+TEST(XorTreeBuilder, BuildsBeyondTheTablesInFlightBuildTheSameTree) {
+    std::mt19937 random(31);
+    Family family;  // dense: every pair meets, so each build asks for a table
+    for (uint32_t k = 0; k < 300; k++) {
+        std::set<uint32_t> s;
+        while (s.size() < 40) s.insert(random() % 64);
+        family.emplace_back(s.begin(), s.end());
+    }
+    std::string alone = shapeOf(family);
+    std::vector<std::string> shapes(12);
+    std::vector<std::thread> threads;
+    for (std::string& shape : shapes) threads.emplace_back([&family, &shape] { shape = shapeOf(family); });
+    for (std::thread& t : threads) t.join();
+    for (const std::string& shape : shapes) EXPECT_EQ(shape, alone);
 }
 
 }  // namespace
