@@ -9,7 +9,8 @@
 # Inputs: the shipped examples (.g, and the .mci files through vexil-apply
 # --net), the families of tools/unfold/bench/family.sh at sizes 1 to 4, the .g
 # files of the unfold fuzz corpus, the prefix files of the other fuzz corpora
-# (vexil only), and random STGs written by tools/random-stg.awk. Each STG is
+# (vexil only), and random STGs written by tools/random-stg.awk (labelled by
+# seed: awk -v seed=S -f tools/random-stg.awk writes one again). Each STG is
 # unfolded (at most --max-events events); on its prefix:
 #   vexil        default threads, -j 1 and --enumerator=sat: stdout, stderr and
 #                status byte for byte; vexil on the .g itself against
@@ -30,6 +31,8 @@
 #                         runs the asserts)
 #   -n, --random N        random STGs (default 300), seeds from -s on
 #   -s, --seed S          first seed (default 1)
+#   -z, --size K          size of the random STGs (default 1; 3 gives prefixes
+#                         of hundreds of events and thousands of reductions)
 #   -e, --max-events N    unfolding limit per STG (default 3000)
 #   -t, --timeout SECS    limit per run (default 60); a run that hits it is
 #                         named and counted apart, not as a disagreement
@@ -44,12 +47,13 @@ usage() {
   exit 2
 }
 
-asan="" random=300 seed=1 maxEvents=3000 timeout=60 parallel=4 keep="" only=""
+asan="" random=300 size=1 seed=1 maxEvents=3000 timeout=60 parallel=4 keep="" only=""
 while [ $# -gt 0 ]; do
   case $1 in
     -a|--asan) asan=$(cd "${2?}" && pwd); shift 2 ;;
     -n|--random) random=${2?}; shift 2 ;;
     -s|--seed) seed=${2?}; shift 2 ;;
+    -z|--size) size=${2?}; shift 2 ;;
     -e|--max-events) maxEvents=${2?}; shift 2 ;;
     -t|--timeout) timeout=${2?}; shift 2 ;;
     -P|--parallel) parallel=${2?}; shift 2 ;;
@@ -97,7 +101,8 @@ if want prefix; then
 fi
 if want random; then
   for ((s = seed; s < seed + random; s++)); do
-    awk -v seed="$s" -f "$root/tools/random-stg.awk" > "$work/in/random-$s.g" && add "random/$s.g" "$work/in/random-$s.g"
+    awk -v seed="$s" -v size="$size" -f "$root/tools/random-stg.awk" > "$work/in/random-$s.g" &&
+      add "random/$s.g$([ "$size" = 1 ] || echo " (size $size)")" "$work/in/random-$s.g"
   done
 fi
 
@@ -149,7 +154,8 @@ sane() {
 # says BDDs were used dropped.
 unmethod() {
   sed -E 's/ \(state graph, ([0-9]+) (states?)\)$/ (BDDs, \1 \2)/; /: the state graph has more than [0-9]+ states \(--max-states\)/d' "$1.err" |
-    perl -pe 's/(after|then|marked:) ([^(),]+?)(?= \(|,|\)| for ever\))/"$1 <" . scalar(split(" ", $2)) . ">"/ge' > "$1.err.m"
+    perl -pe 's/\(marked: ([^()]*)\)/"(marked: <" . scalar(split(" ", $1)) . ">)"/ge;
+      s/(after|then) ([^(),]+?)(?= \(|,| for ever\))/"$1 <" . scalar(split(" ", $2)) . ">"/ge' > "$1.err.m"
   mv "$1.err.m" "$1.err"
 }
 
@@ -207,6 +213,15 @@ applyChecks() {
     run "$set.check1" "$build/vexil-apply" "$g" --check --max-states 1 "${red[@]}"
     unmethod "$set.check" && unmethod "$set.check1"
     same "apply-check-bdd-$set" "$set.check" "$set.check1"
+    # Every reduction vexil lists passes the check on its own.
+    if [ $set = listed ] && [ ! -e listed.check.late ]; then
+      local bad=""
+      for r in "${listed[@]}"; do
+        awk -v r="$r: safe, no new deadlock, ${r##* } occurs, never starved (" \
+          'index($0, r) == 1 { found = 1 } END { exit !found }' listed.check.err || bad+=" '$r'"
+      done
+      if [ -z "$bad" ]; then note "pass listed-passes-check"; else failed listed-passes-check "fails:$bad" listed.check.*; fi
+    fi
     if [ -n "$asan" ]; then
       for name in check check1; do
         local args=(--check)
@@ -315,6 +330,9 @@ checkPrefix() {
   [ "$n" -gt 0 ] && [ "$(cat v.status)" != 2 ] || return 0
   t=$(sed -n "$(((n + 1) / 2))p" v.out)
   t=${t##*-> }
+  # Names with spaces or control characters (in damaged prefix files) do not
+  # survive the lines.
+  [[ $t =~ ^[[:graph:]]+$ ]] && ! LC_ALL=C grep -q '[^[:print:]]' v.out || return 0
   run vd "$build/vexil" -q --delay "$t" "$m"
   awk -v t="-> $t" 'length($0) >= length(t) && substr($0, length($0) - length(t) + 1) == t' v.out > vd.want
   if [ -e vd.late ]; then note "late vexil-delay $label"

@@ -1,4 +1,5 @@
-# Writes a random STG in the .g format: awk -v seed=N [-v kind=blocks|wild] -f random-stg.awk
+# Writes a random STG in the .g format:
+#   awk -v seed=N [-v kind=blocks|wild] [-v size=K] -f random-stg.awk
 #
 # blocks: 1 to 3 components, each a cycle through a marked place built from
 #   nested blocks (a handshake x+ ... x- around an inner block, a sequence, a
@@ -7,12 +8,14 @@
 #   edge alternates, so the net is safe and consistent; a few pairs of places
 #   make two transitions of different components alternate, which may add
 #   deadlocks.
+#   size (default 1) adds K-1 components and levels of nesting.
 # wild: places and transitions with random arcs, labels and marking; neither
 #   safe nor consistent as a rule.
 # The same seed gives the same net with the same awk.
 BEGIN {
     srand(seed)
     if (kind == "") kind = rand() < 0.8 ? "blocks" : "wild"
+    if (size < 1) size = 1
     places = 0; transitions = 0; signals = 0; dummies = 0
     if (kind == "wild") wild(); else blocks()
     write()
@@ -58,10 +61,10 @@ function block(from, to, depth,   r, m, s) {
     else handshake(newSignal(), from, to, depth)
 }
 function blocks(   k, c, start, a, b, p, q) {
-    c = 1 + pick(3) + (rand() < 0.5)
+    c = pick(3) + (rand() < 0.5) + size
     for (component = 1; component <= c; component++) {
         start = place(); marked[start] = 1
-        block(start, start, 2 + pick(3))
+        block(start, start, 1 + pick(3) + size)
     }
     for (k = pick(4); k > 0 && c > 1; k--) {
         a = 1 + pick(transitions); b = 1 + pick(transitions)
