@@ -15,14 +15,17 @@
 #   vexil        default threads, -j 1 and --enumerator=sat: stdout, stderr and
 #                status byte for byte; vexil on the .g itself against
 #                vexil-unfold then vexil; --delay of one delayed transition
-#                against the lines of the full list that delay it
+#                against the lines of the full list that delay it; the net of
+#                the prefix (vexil-apply --net) unfolded again: the same lines
 #   vexil-apply  for a few listed reductions and a few made up from their
 #                parts: --check with and without --max-states 1 (the method
 #                words aside), --effects (CSV) the same and with -j 1,
-#                --effects --pairs with -j 1 and the default; the first listed
+#                --effects --pairs with -j 1 and the default; the check column
+#                of --effects against the lines of --check; the first listed
 #                reduction applied (-o), the reduced net's states against the
 #                'after' figure of its row, and the reduced net checked again
-#                as an input of its own
+#                as an input of its own; every listed reduction passes --check
+#                (all of them for lists of at most 60)
 #   sanitizers   with -a, the same runs of vexil-unfold, vexil and vexil-apply
 #                in that build: same bytes, no sanitizer report
 #
@@ -102,7 +105,7 @@ fi
 if want random; then
   for ((s = seed; s < seed + random; s++)); do
     awk -v seed="$s" -v size="$size" -f "$root/tools/random-stg.awk" > "$work/in/random-$s.g" &&
-      add "random/$s.g$([ "$size" = 1 ] || echo " (size $size)")" "$work/in/random-$s.g"
+      add "random/$([ "$size" = 1 ] || echo "size$size/")$s.g" "$work/in/random-$s.g"
   done
 fi
 
@@ -233,6 +236,20 @@ applyChecks() {
       done
     fi
   done
+  # Every reduction of a short list passes the check on its own.
+  if [ "$n" -gt 4 ] && [ "$n" -le 60 ]; then
+    run every "$build/vexil-apply" "$g" --check "${all[@]}"
+    if [ -e every.late ]; then note "late every-listed-passes-check $label"
+    else
+      local bad=0
+      for r in "${all[@]}"; do
+        awk -v r="$r: safe, no new deadlock, ${r##* } occurs, never starved (" \
+          'index($0, r) == 1 { found = 1 } END { exit !found }' every.err || bad=$((bad + 1))
+      done
+      if [ "$bad" = 0 ]; then note "pass every-listed-passes-check"
+      else failed every-listed-passes-check "$bad of $n fail" every.*; fi
+    fi
+  fi
   # --effects on the listed and made-up reductions together and on the random
   # ones apart, so that a malformed one does not hide the others.
   local group=("${listed[@]}" "${made[@]}") e
@@ -259,6 +276,32 @@ applyChecks() {
       sane asan-apply-pairs "$e.p.san" && same asan-apply-pairs "$e.p" "$e.p.san"
     fi
   done
+
+  # The check column of --effects against the lines of --check, reduction by
+  # reduction: passes, fails or undecided alike.
+  if [ -f eff.main.out ] && [ "$(cat eff.main.status)" = 0 ]; then
+    cat listed.check.err made.check.err 2> /dev/null > checks.err
+    if awk '
+      FNR == NR {
+        i = index($0, ": "); if (i == 0) next
+        r = substr($0, 1, i - 1); rest = substr($0, i + 2)
+        if (rest ~ /starvation not checked/) v = "undecided"
+        else if (rest ~ /^safe, no new deadlock, / && rest ~ /, never starved \(/) v = "passes"
+        else v = "fails"
+        verdict[r] = v; next
+      }
+      FNR > 1 {
+        n = split($0, f, ","); r = f[1]
+        for (k = 2; k <= n - 7; k++) r = r "," f[k]
+        gsub(/^"|"$/, "", r)
+        if ((r in verdict) && verdict[r] != f[n]) { print r ": " f[n] " against " verdict[r]; bad = 1 }
+      }
+      END { exit bad }' checks.err eff.main.out > checks.diff; then
+      note "pass effects-check-column"
+    else
+      failed effects-check-column "$(head -1 checks.diff)" checks.* eff.main.*
+    fi
+  fi
 
   # The first listed reduction applied: the reduced net has the states its row
   # gives after, and is an input of its own.
@@ -305,6 +348,19 @@ checkStg() {
   grep -q '^Warning' u.err && [ "$vstatus" = 0 ] && vstatus=1
   echo "$vstatus" > uv.status
   same vexil-g uv vg
+  # The net of the prefix, as vexil-apply --net writes it, unfolded again: the
+  # same reductions (as a set of lines).
+  if [ "$depth" -eq 0 ] && [ "$(cat v.status)" != 2 ]; then
+    run rn "$build/vexil-apply" --net u.mci -o rn.g
+    if [ "$(cat rn.status)" = 0 ]; then
+      run ru "$build/vexil-unfold" --max-events "$maxEvents" rn.g rn.mci
+      run rv "$build/vexil" rn.mci
+      if [ -e ru.late ] || [ -e rv.late ]; then note "late net-roundtrip $label"
+      elif [ "$(cat ru.status)" = 0 ] && cmp -s <(sort v.out) <(sort rv.out); then note "pass net-roundtrip"
+      else failed net-roundtrip "the prefix's net gives other reductions" v.* rn.g ru.* rv.*
+      fi
+    fi
+  fi
   applyChecks
 }
 

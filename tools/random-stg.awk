@@ -87,7 +87,9 @@ function wild(   np, nt, t, i, k, s, name) {
         for (k = 1 + pick(2); k > 0; k--) arc[++arcs] = name " p" (1 + pick(np))
     }
 }
-function write(   s, d, i, line, list, seen, n, a, used) {
+# A place with one producer and one consumer is written as an arc between
+# them (an implicit place, <a,b> in the marking) about half the time.
+function write(   d, i, k, n, line, list, seen, kept, a, used, p, prod, cons, producer, consumer, pair, name) {
     print ".model random" seed
     for (d = 1; d <= 3; d++) {
         list = d == 1 ? "inputs" : d == 2 ? "outputs" : "internal"; line = ""
@@ -99,11 +101,26 @@ function write(   s, d, i, line, list, seen, n, a, used) {
     if (line != "") print ".dummy" line
     print ".graph"
     for (i = 1; i <= arcs; i++) {
-        if (!(arc[i] in seen)) { seen[arc[i]] = 1; print arc[i] }
-        split(arc[i], a, " "); used[a[1]] = used[a[2]] = 1
+        if (arc[i] in seen) continue
+        seen[arc[i]] = 1; kept[++n] = arc[i]
+        split(arc[i], a, " ")
+        if (a[1] ~ /^p[0-9]+$/) { cons[a[1]]++; consumer[a[1]] = a[2]; used[a[1]] = 1 }
+        else { prod[a[2]]++; producer[a[2]] = a[1]; used[a[2]] = 1 }
+    }
+    for (i = 1; i <= places; i++) {
+        p = "p" i; name[p] = p
+        if (prod[p] != 1 || cons[p] != 1 || producer[p] == consumer[p] || rand() < 0.5) continue
+        if ((producer[p] " " consumer[p]) in pair) continue
+        pair[producer[p] " " consumer[p]] = 1
+        name[p] = "<" producer[p] "," consumer[p] ">"
+    }
+    for (k = 1; k <= n; k++) {
+        split(kept[k], a, " ")
+        if (a[2] ~ /^p[0-9]+$/ && name[a[2]] != a[2]) print a[1], consumer[a[2]]
+        else if (!(a[1] ~ /^p[0-9]+$/ && name[a[1]] != a[1])) print kept[k]
     }
     line = ""
-    for (i = 1; i <= places; i++) if (marked["p" i] && used["p" i]) line = line " p" i
+    for (i = 1; i <= places; i++) if (marked["p" i] && used["p" i]) line = line " " name["p" i]
     print ".marking {" line " }"
     print ".end"
 }
