@@ -16,7 +16,7 @@
 #                status byte for byte; vexil on the .g itself against
 #                vexil-unfold then vexil; --delay of one delayed transition
 #                against the lines of the full list that delay it; the net of
-#                the prefix (vexil-apply --net) unfolded again: the same lines
+#                the prefix (vexil-apply --net) unfolded again: the same sets
 #   vexil-apply  for a few listed reductions and a few made up from their
 #                parts: --check with and without --max-states 1 (the method
 #                words aside), --effects (CSV) the same and with -j 1,
@@ -321,6 +321,12 @@ applyChecks() {
   fi
 }
 
+# setsOf FILE: the lines of vexil's list with the members of each set sorted,
+# sorted.
+setsOf() {
+  perl -pe 's/^\{([^}]*)\}/"{" . join(",", sort split(",", $1)) . "}"/e' "$1" | sort
+}
+
 # checkStg G: everything on the STG G, in the current directory.
 checkStg() {
   local g=$1
@@ -349,14 +355,15 @@ checkStg() {
   echo "$vstatus" > uv.status
   same vexil-g uv vg
   # The net of the prefix, as vexil-apply --net writes it, unfolded again: the
-  # same reductions (as a set of lines).
+  # same reductions. Its transitions may come in another order, and with them
+  # the lines and the members of each set.
   if [ "$depth" -eq 0 ] && [ "$(cat v.status)" != 2 ]; then
     run rn "$build/vexil-apply" --net u.mci -o rn.g
     if [ "$(cat rn.status)" = 0 ]; then
       run ru "$build/vexil-unfold" --max-events "$maxEvents" rn.g rn.mci
       run rv "$build/vexil" rn.mci
       if [ -e ru.late ] || [ -e rv.late ]; then note "late net-roundtrip $label"
-      elif [ "$(cat ru.status)" = 0 ] && cmp -s <(sort v.out) <(sort rv.out); then note "pass net-roundtrip"
+      elif [ "$(cat ru.status)" = 0 ] && cmp -s <(setsOf v.out) <(setsOf rv.out); then note "pass net-roundtrip"
       else failed net-roundtrip "the prefix's net gives other reductions" v.* rn.g ru.* rv.*
       fi
     fi
@@ -422,7 +429,7 @@ checkOne() {  # INDEX
   cd / && rm -rf "$dir"
   touch "$res"
 }
-export -f labelsOf run note failed same sane unmethod applyChecks checkStg checkPrefix checkOne
+export -f setsOf labelsOf run note failed same sane unmethod applyChecks checkStg checkPrefix checkOne
 export list work build asan maxEvents timeout keep
 
 total=$(wc -l < "$list")
