@@ -151,14 +151,17 @@ sane() {
     failed "$1" "sanitizer or status $status" "$2".*
   fi
 }
-# unmethod STEM: the check lines with the method words made equal and each
+# unmethod STEM: the check lines with the method words made equal, each
 # firing sequence and the places of a deadlock replaced by their number (the
-# two methods find witnesses as short, not always the same ones), the line that
-# says BDDs were used dropped.
+# two methods find sequences as short, not always the same ones) and the way
+# into a cycle dropped (the BDDs take the shortest cycle through the first
+# state on one, not the nearest cycle), the line that says BDDs were used
+# dropped.
 unmethod() {
   sed -E 's/ \(state graph, ([0-9]+) (states?)\)$/ (BDDs, \1 \2)/; /: the state graph has more than [0-9]+ states \(--max-states\)/d' "$1.err" |
     perl -pe 's/\(marked: ([^()]*)\)/"(marked: <" . scalar(split(" ", $1)) . ">)"/ge;
-      s/(after|then) ([^(),]+?)(?= \(|,| for ever\))/"$1 <" . scalar(split(" ", $2)) . ">"/ge' > "$1.err.m"
+      s/ \(then [^()]* for ever\)/ (then a cycle)/g;
+      s/(after) ([^(),]+?)(?= \(|,)/"$1 <" . scalar(split(" ", $2)) . ">"/ge' > "$1.err.m"
   mv "$1.err.m" "$1.err"
 }
 
