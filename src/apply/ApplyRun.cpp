@@ -194,6 +194,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     // Each row on its own: rows[i] is written by one thread only. A reduction costs about one pass over the states.
     const uint64_t work = states.states.graph.stateCount();
     std::vector<EffectsRow> rows(reductions.size());
+    std::vector<char> aboveLimit(reductions.size(), false);
     runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
                 [&](uint32_t i, unsigned) {
                     const AppliedReduction& r = reductions[i];
@@ -203,12 +204,34 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
                     row.reduction = r.text;
                     row.before = before;
                     ReducedStates after;
-                    row.afterKnown =
-                        exploreReduced(net, states.states, reduced, o.maxStates, after) == Exploration::Complete;
+                    Exploration e = exploreReduced(net, states.states, reduced, o.maxStates, after);
+                    row.afterKnown = e == Exploration::Complete;
+                    aboveLimit[i] = e == Exploration::TooLarge;
                     if (row.afterKnown) row.after = effectsOf(after, codes, signals);
                     CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
                     row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
                 });
+    // The new place's token can give a reduced net more states than the original: those rows above the limit
+    // take their figures and check from BDDs, as every row does when the original is above it.
+    std::vector<uint32_t> onBdds;
+    std::vector<AppliedReduction> large;
+    for (uint32_t i = 0; i < rows.size(); i++)
+        if (aboveLimit[i]) {
+            onBdds.push_back(i);
+            large.push_back(reductions[i]);
+        }
+    SymbolicRun run;
+    run.maxNodes = o.maxNodes;
+    run.threads = threadsForJobs(o.jobs);
+    std::vector<EffectsRow> symbolicRows;
+    std::string problem;  // the original's BDDs above the node limit: those rows stay undecided
+    if (!large.empty() && symbolicEffects(text, net, large, run, symbolicRows, problem))
+        for (uint32_t k = 0; k < onBdds.size(); k++) {
+            EffectsRow& row = rows[onBdds[k]];
+            row.afterKnown = symbolicRows[k].afterKnown;
+            row.after = symbolicRows[k].after;
+            row.check = symbolicRows[k].check;
+        }
     // Rows and reductions in output order.
     order.resize(rows.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;

@@ -33,8 +33,9 @@ bool checkApplied(const std::string& label, const std::string& text, const StgNe
 bool netOfPrefixFile(const char* path, std::string& text, std::string& problem);
 
 // The --effects output for the options' format, sort and pairs: one row per
-// reduction. False after an error reported (a bad sort key, an original that
-// is unsafe, too large or not consistent).
+// reduction, from the state graphs, or from BDDs for an original or a reduced
+// net above the limit. False after an error reported (a bad sort key, an
+// original that is unsafe, too large or not consistent).
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
                    const std::vector<AppliedReduction>& reductions, std::string& out);
 

@@ -38,7 +38,10 @@ bool stateCodes(const StateGraph& g, const Signals& signals, StateCodes& codes, 
         int32_t x = signals.signalOf[g.parentTransition[s]];
         if (x >= 0) codes.bits[size_t(s) * words + x / 64] ^= uint64_t(1) << (x % 64);
     }
+    // Each signal is judged on its own, so that the one named is the first inconsistent signal, whatever
+    // the order of the edges: the BDDs name that one too.
     std::vector<int> initial(signals.names.size(), -1);
+    std::vector<bool> bad(signals.names.size(), false);
     for (uint32_t s = 0; s < n; s++)
         for (uint32_t e = g.firstEdge[s]; e < g.firstEdge[s + 1]; e++) {
             int32_t x = signals.signalOf[g.edgeTransition[e]];
@@ -46,19 +49,18 @@ bool stateCodes(const StateGraph& g, const Signals& signals, StateCodes& codes, 
             // Two paths to the same state must flip every signal as often, modulo 2.
             for (uint32_t w = 0; w < words; w++) {
                 uint64_t diff = before[w] ^ after[w] ^ (x >= 0 && x / 64 == int32_t(w) ? uint64_t(1) << (x % 64) : 0);
-                if (diff) {
-                    inconsistent = signals.names[w * 64 + lowestBit(diff)];
-                    return false;
-                }
+                for (; diff; diff &= diff - 1) bad[w * 64 + lowestBit(diff)] = true;
             }
             if (x < 0) continue;
             // The value before is the initial one flipped here; a rise needs 0 there, a fall 1.
             int needed = static_cast<int>(bit(before, x)) ^ (signals.rising[g.edgeTransition[e]] ? 0 : 1);
-            if (initial[x] >= 0 && initial[x] != needed) {
-                inconsistent = signals.names[x];
-                return false;
-            }
+            if (initial[x] >= 0 && initial[x] != needed) bad[x] = true;
             initial[x] = needed;
+        }
+    for (size_t x = 0; x < bad.size(); x++)
+        if (bad[x]) {
+            inconsistent = signals.names[x];
+            return false;
         }
     for (uint32_t s = 0; s < n; s++)
         for (size_t x = 0; x < initial.size(); x++)

@@ -21,7 +21,8 @@ Signals signalsOf(const StgNet& net);
 // The signal values of every state of the net's graph, one bit per signal,
 // `words` words per state. The initial values are those that make every x+
 // leave a state with x at 0 and every x- one with x at 1; false, with the
-// signal named, when no initial value does (the net is not consistent).
+// first such signal (in the order of Signals) named, when no initial value
+// does (the net is not consistent).
 struct StateCodes {
     uint32_t words = 0;
     std::vector<uint64_t> bits;

@@ -122,4 +122,24 @@ TEST(ApplyRun, EffectsRowsInTheOrderAsked) {
     EXPECT_EQ(out, Header + Waits + Stops);
 }
 
+// A new place with a token can give a reduced net more states than the
+// original: a row whose graph is above the limit takes its figures and check
+// from BDDs, as --check does, so that no limit gives a row fewer figures than a
+// lower one.
+TEST(ApplyRun, EffectsOfAReducedGraphAboveTheLimitFromBdds) {
+    StgNet net = netOf(CallElementText);
+    std::vector<AppliedReduction> reductions = parsedAll(net, {"O.a1+ -1-> O.r+", "i.r1- --> O.r+"});
+    ApplyOptions o;
+    o.format = "csv";
+    std::string unlimited;
+    ASSERT_TRUE(effectsOutput(o, CallElementText, net, reductions, unlimited));
+    ASSERT_NE(unlimited.find("\nO.a1+ -1-> O.r+,17,22,2,2,0,0,fails\n"), std::string::npos) << unlimited;
+    for (uint64_t limit : {16, 17, 21}) {  // the original above it; then only the first reduced net
+        o.maxStates = limit;
+        std::string out;
+        ASSERT_TRUE(effectsOutput(o, CallElementText, net, reductions, out));
+        EXPECT_EQ(out, unlimited) << "--max-states " << limit;
+    }
+}
+
 }  // namespace

@@ -30,6 +30,8 @@ TEST(SignalCodes, InitialValuesFollowFromTheFirstEdgesAndAnInconsistentSignalIsN
         {".outputs a b\n.graph\na+ b+\nb+ a+/2\na+/2 b-\nb- a+\n.marking {<b-,a+>}\n.end\n", "a", 0},
         // Two ways to the same marking, one through b+ and one not.
         {".outputs a b\n.graph\np0 a+ b+\na+ p1\nb+ p1\np1 a-\na- p0\n.marking {p0}\n.end\n", "a", 0},
+        // Both: b+ flips b in a loop, a differs at p1 between a+ and d; the first signal is named.
+        {".outputs a b\n.dummy d\n.graph\np0 a+\na+ p1\np0 b+\nb+ p0\np0 d\nd p1\n.marking {p0}\n.end\n", "a", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -141,22 +141,31 @@ TEST(SymbolicStates, StarvationWhileAnInputToggles) {
     }
 }
 
+// The signal named is the one the state graph names, so that --effects says
+// the same with and without --max-states.
 TEST(SymbolicStates, InconsistentSignalIsNamed) {
     const char* const cases[] = {
         // a rises twice in a row.
         ".outputs a b\n.graph\na+ b+\nb+ a+/2\na+/2 b-\nb- a+\n.marking {<b-,a+>}\n.end\n",
         // Two ways to the same marking, one through b+ and one not.
         ".outputs a b\n.graph\np0 a+ b+\na+ p1\nb+ p1\np1 a-\na- p0\n.marking {p0}\n.end\n",
+        // b+ flips b in a loop before the dummy shows that a differs at p1.
+        ".outputs a b\n.dummy d\n.graph\np0 a+\na+ p1\np0 b+\nb+ p0\np0 d\nd p1\n.marking {p0}\n.end\n",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
         StgNet net = netOf(text);
         Signals signals = signalsOf(net);
+        NetStates states;
+        ASSERT_EQ(exploreNet(net, 100, states), Exploration::Complete);
+        StateCodes codes;
+        std::string named;
+        ASSERT_FALSE(stateCodes(states.graph, signals, codes, named));
         SymbolicStates symbolic(net, signals, 100000);
         ASSERT_EQ(symbolic.explore(), Exploration::Complete);
         std::string signal;
         EXPECT_FALSE(symbolic.consistent(signal));
-        EXPECT_TRUE(signal == "a" || signal == "b") << signal;
+        EXPECT_EQ(signal, named);
     }
 }
 
