@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -26,14 +27,6 @@
 // without an intersection or a lookup.
 
 namespace {
-
-// What the pairs of W need of the record of I where they meet, by record id and
-// packed, so that counting and releasing pairs seldom reads anything else.
-struct Tally {
-    uint32_t size;   // of the record
-    uint32_t pairs;  // pairs of W that meet exactly there; 0 while out of use
-    uint32_t lost;   // pairs lost in this replacement, not yet subtracted; 0 between replacements
-};
 
 // A record's place in the doubly linked list of its bucket, by id; 0 ends a list.
 struct BucketLink {
@@ -219,9 +212,12 @@ void SubsetIndex::resize(uint32_t size) {
 // The pair table: n by n record ids of 16 bits (half the bytes and cache
 // traffic of 32), for builds whose ids fit; the builder drops the table when
 // they do not. Its block is mapped apart from the heap: blocks of this size
-// freed after each build would otherwise stay in the heap and spread it. Fresh
-// pages read as zero. Huge pages, where the system grants them, spare a large
-// table most of its page faults and page walks.
+// freed after each build would otherwise stay in the heap and spread it. Huge
+// pages, where the system grants them, spare a large table most of its page
+// faults and page walks. A released block waits for the next build in a small
+// pool instead of going back to the system, so that a run of builds does not
+// fault its pages in again each time; nothing reads an entry the scan has not
+// written, so a block's old contents do not matter.
 //
 // At most InFlight builds of all threads hold a table at once; the others
 // take the lookup path, which builds the same tree, so that the search
@@ -232,6 +228,11 @@ public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
     static const uint32_t InFlight = 5;        // tables at once in the process
     static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
+
+    struct Block {
+        void* start;
+        size_t bytes;  // mapped
+    };
 
     PairTable() = default;
     PairTable(const PairTable&) = delete;
@@ -244,31 +245,29 @@ public:
     bool allocate(uint32_t size, bool limited) {
         if (!claim(limited)) return false;
         n = size;
-        bytes = sizeof(uint16_t) * n * n;
-        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (block == MAP_FAILED) onMemoryExhausted();
-#ifdef MADV_HUGEPAGE
-        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
-        if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
-#endif
-        entries = static_cast<uint16_t*>(block);
+        Block b = takeBlock(sizeof(uint16_t) * n * n);
+        entries = static_cast<uint16_t*>(b.start);
+        mapped = b.bytes;
         return true;
     }
     void release() {
         if (!entries) return;
-        munmap(entries, bytes);
+        giveBlock(Block{entries, mapped});
         live.fetch_sub(1, std::memory_order_relaxed);
         entries = nullptr;
     }
     uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
+    const uint16_t* row(uint32_t r) const { return entries + static_cast<uint64_t>(r) * n; }
     void set(uint32_t row, uint32_t col, uint32_t id) {
         assert(id <= Largest);
         entries[static_cast<uint64_t>(row) * n + col] = static_cast<uint16_t>(id);
     }
+    // Returns the pooled blocks to the system.
+    static void releasePool();
 
 private:
     uint16_t* entries = nullptr;
-    size_t bytes = 0;
+    size_t mapped = 0;  // the block's length, at least n * n entries
     uint32_t n = 0;
 
     static std::atomic<uint32_t> live;  // tables of every builder
@@ -279,9 +278,74 @@ private:
         } while (!live.compare_exchange_weak(now, now + 1, std::memory_order_relaxed));
         return true;
     }
+
+    // The pool: at most InFlight blocks.
+    static std::mutex poolLock;
+    static Block pool[InFlight];
+    static uint32_t pooled;
+    static Block takeBlock(size_t bytes);
+    static void giveBlock(Block b);
+    static size_t mappedLength(size_t bytes) {
+        const size_t Page = 1u << 21;  // a multiple of the huge page, so that a pooled block fits later tables
+        return (bytes + Page - 1) / Page * Page;
+    }
 };
 
 std::atomic<uint32_t> PairTable::live{0};
+std::mutex PairTable::poolLock;
+PairTable::Block PairTable::pool[PairTable::InFlight];
+uint32_t PairTable::pooled = 0;
+
+PairTable::Block PairTable::takeBlock(size_t bytes) {
+    size_t length = mappedLength(bytes);
+    void* unwanted = nullptr;
+    size_t unwantedBytes = 0;
+    {
+        std::lock_guard<std::mutex> hold(poolLock);
+        // The smallest pooled block that fits; failing that, the smallest goes,
+        // so that the pool and the live tables stay near InFlight blocks.
+        uint32_t best = pooled, smallest = pooled;
+        for (uint32_t k = 0; k < pooled; k++) {
+            if (pool[k].bytes >= length && (best == pooled || pool[k].bytes < pool[best].bytes)) best = k;
+            if (smallest == pooled || pool[k].bytes < pool[smallest].bytes) smallest = k;
+        }
+        if (best < pooled) {
+            Block b = pool[best];
+            pool[best] = pool[--pooled];
+            return b;
+        }
+        if (smallest < pooled) {
+            unwanted = pool[smallest].start;
+            unwantedBytes = pool[smallest].bytes;
+            pool[smallest] = pool[--pooled];
+        }
+    }
+    if (unwanted) munmap(unwanted, unwantedBytes);
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED) onMemoryExhausted();
+#ifdef MADV_HUGEPAGE
+    // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
+    if (length >= HugeTable) madvise(block, length, MADV_HUGEPAGE);
+#endif
+    return Block{block, length};
+}
+
+void PairTable::giveBlock(Block b) {
+    {
+        std::lock_guard<std::mutex> hold(poolLock);
+        if (pooled < InFlight) {
+            pool[pooled++] = b;
+            return;
+        }
+    }
+    munmap(b.start, b.bytes);
+}
+
+void PairTable::releasePool() {
+    std::lock_guard<std::mutex> hold(poolLock);
+    for (uint32_t k = 0; k < pooled; k++) munmap(pool[k].start, pool[k].bytes);
+    pooled = 0;
+}
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
 // count and sits in its bucket; W's records occupy distinct slots below n.
@@ -303,7 +367,15 @@ private:
     // contents the index compares; their tallies, meaningful for records of I;
     // their links in the buckets.
     GrowableArray<uint64_t> bits;
-    GrowableArray<Tally> tally;
+    // What the pairs of W need of the record of I where they meet, each in an
+    // array of its own so that the loops that count and release pairs read
+    // few cache lines: the number of pairs that meet exactly there (0 while out
+    // of use), whether the record waits in a multiplicity bucket (then its size
+    // is the working size), and its size.
+    GrowableArray<uint32_t> pairCount;
+    GrowableArray<uint8_t> inMultiplicity;
+    GrowableArray<uint32_t> recordSize;
+    GrowableArray<uint32_t> lost;          // pairs lost in this replacement, not yet subtracted; 0 between replacements
     GrowableArray<BucketLink> bucketLinks;
     SubsetIndex index;
     GrowableArray<uint32_t> spare;         // deleted ids for reuse
@@ -360,7 +432,7 @@ private:
     // Valid until the next newRecord.
     uint64_t* bitsOf(uint32_t id) { return bits.data + static_cast<uint64_t>(id) * words; }
     const uint64_t* bitsOf(uint32_t id) const { return bits.data + static_cast<uint64_t>(id) * words; }
-    uint32_t sizeOf(uint32_t id) const { return tally[id].size; }
+    uint32_t sizeOf(uint32_t id) const { return recordSize[id]; }
     uint32_t multiplicityBucket(uint32_t m) const { return multiplicityBase + m; }
     void pushFront(uint32_t bucket, uint32_t id);
     void unlink(uint32_t id);
@@ -387,6 +459,9 @@ private:
     uint64_t pairsMeeting() const;
 #endif
     void replaceBy(Member& s, uint32_t q);
+    void replaceWithTable(Member& s, uint32_t q);
+    void loseTablePair(uint32_t k, uint32_t id, bool inside);
+    void loseRowPairs(const Member& r, uint32_t i, uint32_t width);
     void replaceSparse(Member& s);
     XorTreeNode* finish();
 };
@@ -401,7 +476,10 @@ XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uin
         outside.append(0);
         bits.append(0);
     }
-    tally.append(Tally{0, 0, 0});
+    pairCount.append(0);
+    inMultiplicity.append(0);
+    recordSize.append(0);
+    lost.append(0);
     bucketLinks.append(BucketLink{0, 0, NoBucket});
 }
 
@@ -419,17 +497,20 @@ uint32_t XorTreeBuilder::newRecord() {
         id = spare.pop();
         std::memset(bitsOf(id), 0, sizeof(uint64_t) * words);
     } else {
-        id = tally.count;
+        id = pairCount.count;
         // The lookup by content takes over from the table, even within a step:
         // without the table, the steps compute what the table would have held.
         if (id > PairTable::Largest) pairs.release();
         for (uint32_t i = 0; i < words; i++) bits.append(0);
-        tally.append(Tally{0, 0, 0});
+        pairCount.append(0);
+        inMultiplicity.append(0);
+        recordSize.append(0);
+        lost.append(0);
         bucketLinks.append(BucketLink{0, 0, NoBucket});
     }
-    assert(tally[id].lost == 0 && bucketLinks[id].bucket == NoBucket);
-    tally[id].size = 0;
-    tally[id].pairs = 1;
+    assert(lost[id] == 0 && bucketLinks[id].bucket == NoBucket);
+    recordSize[id] = 0;
+    pairCount[id] = 1;
     return id;
 }
 
@@ -437,6 +518,7 @@ void XorTreeBuilder::pushFront(uint32_t bucket, uint32_t id) {
     BucketLink& r = bucketLinks[id];
     uint32_t first = buckets[bucket];
     r.bucket = bucket;
+    inMultiplicity[id] = bucket >= multiplicityBase;
     r.prev = 0;
     r.next = first;
     if (first) bucketLinks[first].prev = id;
@@ -450,13 +532,14 @@ void XorTreeBuilder::unlink(uint32_t id) {
     else buckets[r.bucket] = r.next;
     if (r.next) bucketLinks[r.next].prev = r.prev;
     r = BucketLink{0, 0, NoBucket};
+    inMultiplicity[id] = 0;
 }
 
 // One more pair meets exactly in record id, a record of I that waits in a size bucket
 // (new pairs are smaller than the working size); one out of use is revived as
 // if new.
 void XorTreeBuilder::addPair(uint32_t id) {
-    if (tally[id].pairs++ == 0) pushFront(tally[id].size, id);
+    if (pairCount[id]++ == 0) pushFront(recordSize[id], id);
 }
 
 // One more pair of W meets exactly in the non-empty scratch; returns the id of
@@ -472,7 +555,7 @@ uint32_t XorTreeBuilder::countPair() {
     uint32_t r = newRecord();
     std::memcpy(bitsOf(r), scratch.data, sizeof(uint64_t) * words);
     uint32_t size = countBits(scratch.data, words);
-    tally[r].size = size;
+    recordSize[r] = size;
     pushFront(size, r);
     index.fill(slot, r, hash);
     return r;
@@ -483,7 +566,7 @@ uint32_t XorTreeBuilder::countPair() {
 // number; one that loses its last pair leaves its bucket and stays in I until
 // the replacement ends.
 void XorTreeBuilder::releasePair(uint32_t id) {
-    uint32_t& pairs = tally[id].pairs;
+    uint32_t& pairs = pairCount[id];
     assert(pairs > 0);  // every pair of W is counted
     if (pairs == 1) {
         unlink(id);
@@ -491,7 +574,7 @@ void XorTreeBuilder::releasePair(uint32_t id) {
         outOfUse.append(id);
         return;
     }
-    if (tally[id].size == workingSize) {
+    if (recordSize[id] == workingSize) {
         uint32_t m = multiplicityOf(pairs);
         if (static_cast<uint64_t>(m) * (m - 1) == 2ull * pairs) {
             unlink(id);
@@ -505,7 +588,7 @@ void XorTreeBuilder::releasePair(uint32_t id) {
 // depend on its count, so the pairs it loses in one replacement are subtracted
 // together, at the end of the releases.
 void XorTreeBuilder::losePair(uint32_t id) {
-    if (tally[id].lost++ == 0) touched.append(id);
+    if (lost[id]++ == 0) touched.append(id);
 }
 
 // Every pair of input sets in order, by bit sets.
@@ -594,7 +677,7 @@ bool XorTreeBuilder::sparseIsCheaper() const {
 // that meet, by bit sets.
 uint64_t XorTreeBuilder::countedPairs() const {
     uint64_t n = 0;
-    for (uint32_t id = sets.count + 1; id < tally.count; id++) n += tally[id].pairs;
+    for (uint32_t id = sets.count + 1; id < pairCount.count; id++) n += pairCount[id];
     return n;
 }
 
@@ -614,7 +697,7 @@ bool XorTreeBuilder::refill() {
     uint32_t top = sets.count;
     for (uint32_t r = buckets[workingSize]; r;) {
         uint32_t next = bucketLinks[r].next;
-        uint32_t m = multiplicityOf(tally[r].pairs);
+        uint32_t m = multiplicityOf(pairCount[r]);
         if (m > top) m = top;
         unlink(r);
         pushFront(multiplicityBucket(m), r);
@@ -636,11 +719,11 @@ void XorTreeBuilder::hangUnder(const Member& r, const Member& s) {
 
 void XorTreeBuilder::subtractLost() {
     for (uint32_t id : touched) {
-        Tally& t = tally[id];
-        assert(t.pairs >= t.lost);  // every pair of W is counted
-        t.pairs -= t.lost;
-        t.lost = 0;
-        if (t.pairs == 0) {
+        uint32_t& pairs = pairCount[id];
+        assert(pairs >= lost[id]);  // every pair of W is counted
+        pairs -= lost[id];
+        lost[id] = 0;
+        if (pairs == 0) {
             unlink(id);
             outOfUse.append(id);
         }
@@ -669,7 +752,7 @@ void XorTreeBuilder::replaceSparse(Member& s) {
             const Link& nb = links[k];
             uint32_t other = byAge[nb.age].id;
             if (!other) continue;
-            if (tally[nb.id].size == workingSize) releasePair(nb.id);
+            if (recordSize[nb.id] == workingSize) releasePair(nb.id);
             else losePair(nb.id);
             uint32_t& meet = meets[nb.age];
             if (meet == Unseen) partners.append(nb.age);
@@ -703,6 +786,102 @@ void XorTreeBuilder::replaceSparse(Member& s) {
     for (uint32_t w = 0; w < words; w++)
         for (uint64_t b = bitsOf(s.id)[w]; b; b &= b - 1)
             chain(holders, w * 64 + static_cast<uint32_t>(__builtin_ctzll(b)), age, 0);
+}
+
+// A pair of a leaving record, read from the table, leaves W: one of the
+// working size moves down its multiplicity bucket in W's order; a smaller one
+// loses its pair at once, since its bucket does not depend on its count. Id 0
+// (no meeting) counts down pairCount[0], which never reaches 0. The pair also
+// tells where s meets the record at position k: exactly there when it meets
+// the leaving record inside s (meets[k] is then set without a branch, as the
+// outcome is hard to predict).
+inline void XorTreeBuilder::loseTablePair(uint32_t k, uint32_t id, bool inside) {
+    uint32_t m = meets[k];
+    uint32_t met = 0u - static_cast<uint32_t>(id != 0);
+    uint32_t within = 0u - static_cast<uint32_t>(inside);
+    uint32_t unseen = 0u - static_cast<uint32_t>(m == Unseen);
+    uint32_t otherwise = (Unknown & unseen) | (m & ~unseen);
+    meets[k] = (((id & within) | (otherwise & ~within)) & met) | (m & ~met);
+    assert(id == 0 || inMultiplicity[id] == (recordSize[id] == workingSize));
+    if (inMultiplicity[id]) {
+        releasePair(id);
+    } else if (--pairCount[id] == 0) {
+        unlink(id);
+        outOfUse.append(id);
+    }
+}
+
+// The pairs of the leaving record r, at position i, with the records of W;
+// width is the number of words, passed as a constant for the common widths.
+inline void XorTreeBuilder::loseRowPairs(const Member& r, uint32_t i, uint32_t width) {
+    uint32_t count = working.count;
+    const uint64_t* out = outside.data;
+    const uint64_t* slotSets = bitsBySlot.data;
+    // r's pairs with the records before it, and with input sets when r is
+    // one, are in r's row; the others in the rows of the later records.
+    const uint16_t* row = pairs.row(r.slot);
+    uint32_t rowEnd = i > inputsLeft ? i : inputsLeft;
+    if (rowEnd > count) rowEnd = count;
+    for (uint32_t k = 0; k < rowEnd; k++) {
+        const Member& o = working[k];
+        if (!o.id) continue;
+        loseTablePair(k, row[o.slot], disjoint(out, slotSets + static_cast<uint64_t>(o.slot) * width, width));
+    }
+    for (uint32_t k = rowEnd; k < count; k++) {
+        const Member& o = working[k];
+        if (!o.id) continue;
+        loseTablePair(k, pairs.at(o.slot, r.slot), disjoint(out, slotSets + static_cast<uint64_t>(o.slot) * width, width));
+    }
+}
+
+// replaceBy with the pair table.
+void XorTreeBuilder::replaceWithTable(Member& s, uint32_t q) {
+    uint32_t count = working.count;
+    uint32_t first = UINT32_MAX;  // the position of the first record that contains s
+    const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
+    pairCount[0] = UINT32_MAX;
+    for (uint32_t i = 0; i < count; i++) {
+        const Member r = working[i];
+        if (!r.id) continue;
+        // Two records that contain s meet exactly in s: no pair of W meets in more.
+        if (first != UINT32_MAX ? pairOf(first, i) != q : !isSubset(sBits, slotBits(r.slot), words)) continue;
+        if (first == UINT32_MAX) first = i;
+        hangUnder(r, s);
+        working[i].id = 0;
+        const uint64_t* rBits = slotBits(r.slot);
+        for (uint32_t w = 0; w < words; w++) outside[w] = rBits[w] & ~sBits[w];
+        if (words == 2) loseRowPairs(r, i, 2);
+        else if (words == 1) loseRowPairs(r, i, 1);
+        else loseRowPairs(r, i, words);
+        freeSlots.append(r.slot);
+        deleteRecord(r.id);
+    }
+    pairCount[0] = 0;
+    uint32_t kept = 0, inputsKept = 0;
+    for (uint32_t k = 0; k < count; k++)
+        if (working[k].id) {
+            if (k < inputsLeft) inputsKept++;
+            working[kept] = working[k];
+            meets[kept++] = meets[k];
+        }
+    for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
+    working.truncate(kept);
+    inputsLeft = inputsKept;
+    assert(freeSlots.count > 0);  // at least two records contained s
+    s.slot = freeSlots.pop();
+    std::memcpy(slotBits(s.slot), sBits, sizeof(uint64_t) * words);
+    for (uint32_t k = 0; k < kept; k++) {
+        uint32_t id = meets[k];
+        meets[k] = Unseen;
+        if (id == Unknown) {
+            id = intersect(slotBits(s.slot), slotBits(working[k].slot), scratch.data, words) ? countPair() : 0;
+        } else if (id != Unseen) {
+            addPair(id);
+        }
+        if (!pairs.active()) continue;  // a new record passed the table's ids
+        pairs.set(s.slot, working[k].slot, id);
+    }
+    working.append(s);
 }
 
 // Every record of W that contains s is hung under s's node and leaves W,
@@ -756,7 +935,7 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
                 }
                 id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
             }
-            if (tally[id].size == workingSize) releasePair(id);
+            if (recordSize[id] == workingSize) releasePair(id);
             else losePair(id);
         }
         freeSlots.append(r.slot);
@@ -769,8 +948,8 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
             intersect(sBits, slotBits(working[k].slot), scratch.data, words);
             id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
         }
-        if (tally[id].lost == 0) touched.append(id);
-        tally[id].lost += deferred[k];
+        if (lost[id] == 0) touched.append(id);
+        lost[id] += deferred[k];
         meets[k] = id;
         deferred[k] = 0;
     }
@@ -812,7 +991,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         for (uint32_t e : *sets[k]) b[e / 64] |= 1ull << (e % 64);
         uint32_t size = countBits(b, words);
         assert(size >= 2 && size == sets[k]->count);  // distinct elements, two or more
-        tally[r].size = size;
+        recordSize[r] = size;
         XorTreeNode* node = new XorTreeNode();
         node->setIds.append(k);
         working.append(Member{r, k, node});
@@ -856,24 +1035,25 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         uint32_t q = buckets[multiplicityBucket(c)];
         Member s{newRecord(), 0, new XorTreeNode()};
         std::memcpy(bitsOf(s.id), bitsOf(q), sizeof(uint64_t) * words);
-        tally[s.id].size = tally[q].size;
+        recordSize[s.id] = recordSize[q];
         // The pairs that meet exactly in q are those of the m records that contain
         // it, since no pair meets in more than the working size: m(m-1)/2 of them,
         // all released as the m records leave.
-        uint64_t meetInQ = tally[q].pairs;
+        uint64_t meetInQ = pairCount[q];
         uint32_t before = inWorking;
         if (sparse) {
             replaceSparse(s);
         } else {
-            replaceBy(s, q);
+            if (pairs.active()) replaceWithTable(s, q);
+            else replaceBy(s, q);
             inWorking = working.count;
         }
         uint64_t m = before + 1 - inWorking;
-        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && tally[q].pairs == 0);
+        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && pairCount[q] == 0);
         (void)meetInQ;
         (void)m;
         for (uint32_t r : outOfUse)
-            if (tally[r].pairs == 0) {
+            if (pairCount[r] == 0) {
                 index.erase(r);
                 deleteRecord(r);
             }
@@ -926,6 +1106,8 @@ XorTreeNode* XorTreeBuilder::finish() {
 }
 
 }  // namespace
+
+void releaseXorTreeMemory() { PairTable::releasePool(); }
 
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path) {
     uint32_t range = 0;
