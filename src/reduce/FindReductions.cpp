@@ -180,7 +180,6 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         found[k] = search.enumerate(progress);
         if (monitor) monitor->searchDone(t, found[k]->count());
     }, weight.data, SearchMemoryShare * heaviest);
-    releaseXorTreeMemory();
     result.appendAll(found);
     return delayable.count;
 }

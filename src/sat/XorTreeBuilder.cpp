@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <mutex>
 #include <new>
 #include <utility>
 
@@ -21,7 +20,7 @@
 // A record is an id, never 0, and what the builder keeps by id in plain
 // arrays: its elements as a bit set over the element range of the whole build
 // (so that intersections, subset tests and content comparisons work on words),
-// its tally and its links in a bucket. Only the records of W have a tree node,
+// its pair count, size and links in a bucket. Only the records of W have a tree node,
 // held where W holds the record. Each record of W holds a slot; the pair table
 // maps two slots to the record of I where they meet, so that a pair leaves
 // without an intersection or a lookup.
@@ -141,12 +140,14 @@ public:
     }
 
     // The slot of the record with these contents, or the empty slot where it belongs.
-    uint32_t probe(const uint64_t* bits, uint64_t hash) const {
+    uint32_t probe(const uint64_t* bits, uint64_t hash) const { return probeWidth(bits, hash, words); }
+    // probe with the words of the contents given, as a constant for the common widths.
+    uint32_t probeWidth(const uint64_t* bits, uint64_t hash, uint32_t width) const {
         uint32_t tag = static_cast<uint32_t>(hash);
         for (uint32_t i = tag & mask;; i = (i + 1) & mask) {
             const Slot& s = slots[i];
             if (!s.id) return i;
-            if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * words, bits, words))
+            if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * width, bits, width))
                 return i;
         }
     }
@@ -212,12 +213,9 @@ void SubsetIndex::resize(uint32_t size) {
 // The pair table: n by n record ids of 16 bits (half the bytes and cache
 // traffic of 32), for builds whose ids fit; the builder drops the table when
 // they do not. Its block is mapped apart from the heap: blocks of this size
-// freed after each build would otherwise stay in the heap and spread it. Huge
-// pages, where the system grants them, spare a large table most of its page
-// faults and page walks. A released block waits for the next build in a small
-// pool instead of going back to the system, so that a run of builds does not
-// fault its pages in again each time; nothing reads an entry the scan has not
-// written, so a block's old contents do not matter.
+// freed after each build would otherwise stay in the heap and spread it. Fresh
+// pages read as zero. Huge pages, where the system grants them, spare a large
+// table most of its page faults and page walks.
 //
 // At most InFlight builds of all threads hold a table at once; the others
 // take the lookup path, which builds the same tree, so that the search
@@ -228,11 +226,6 @@ public:
     static const size_t HugeTable = 4u << 20;  // bytes from which huge pages are asked for
     static const uint32_t InFlight = 5;        // tables at once in the process
     static const uint32_t Largest = 0xFFFF;    // the largest id an entry holds
-
-    struct Block {
-        void* start;
-        size_t bytes;  // mapped
-    };
 
     PairTable() = default;
     PairTable(const PairTable&) = delete;
@@ -245,14 +238,19 @@ public:
     bool allocate(uint32_t size, bool limited) {
         if (!claim(limited)) return false;
         n = size;
-        Block b = takeBlock(sizeof(uint16_t) * n * n);
-        entries = static_cast<uint16_t*>(b.start);
-        mapped = b.bytes;
+        bytes = sizeof(uint16_t) * n * n;
+        void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) onMemoryExhausted();
+#ifdef MADV_HUGEPAGE
+        // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
+        if (bytes >= HugeTable) madvise(block, bytes, MADV_HUGEPAGE);
+#endif
+        entries = static_cast<uint16_t*>(block);
         return true;
     }
     void release() {
         if (!entries) return;
-        giveBlock(Block{entries, mapped});
+        munmap(entries, bytes);
         live.fetch_sub(1, std::memory_order_relaxed);
         entries = nullptr;
     }
@@ -262,12 +260,10 @@ public:
         assert(id <= Largest);
         entries[static_cast<uint64_t>(row) * n + col] = static_cast<uint16_t>(id);
     }
-    // Returns the pooled blocks to the system.
-    static void releasePool();
 
 private:
     uint16_t* entries = nullptr;
-    size_t mapped = 0;  // the block's length, at least n * n entries
+    size_t bytes = 0;
     uint32_t n = 0;
 
     static std::atomic<uint32_t> live;  // tables of every builder
@@ -278,74 +274,9 @@ private:
         } while (!live.compare_exchange_weak(now, now + 1, std::memory_order_relaxed));
         return true;
     }
-
-    // The pool: at most InFlight blocks.
-    static std::mutex poolLock;
-    static Block pool[InFlight];
-    static uint32_t pooled;
-    static Block takeBlock(size_t bytes);
-    static void giveBlock(Block b);
-    static size_t mappedLength(size_t bytes) {
-        const size_t Page = 1u << 21;  // a multiple of the huge page, so that a pooled block fits later tables
-        return (bytes + Page - 1) / Page * Page;
-    }
 };
 
 std::atomic<uint32_t> PairTable::live{0};
-std::mutex PairTable::poolLock;
-PairTable::Block PairTable::pool[PairTable::InFlight];
-uint32_t PairTable::pooled = 0;
-
-PairTable::Block PairTable::takeBlock(size_t bytes) {
-    size_t length = mappedLength(bytes);
-    void* unwanted = nullptr;
-    size_t unwantedBytes = 0;
-    {
-        std::lock_guard<std::mutex> hold(poolLock);
-        // The smallest pooled block that fits; failing that, the smallest goes,
-        // so that the pool and the live tables stay near InFlight blocks.
-        uint32_t best = pooled, smallest = pooled;
-        for (uint32_t k = 0; k < pooled; k++) {
-            if (pool[k].bytes >= length && (best == pooled || pool[k].bytes < pool[best].bytes)) best = k;
-            if (smallest == pooled || pool[k].bytes < pool[smallest].bytes) smallest = k;
-        }
-        if (best < pooled) {
-            Block b = pool[best];
-            pool[best] = pool[--pooled];
-            return b;
-        }
-        if (smallest < pooled) {
-            unwanted = pool[smallest].start;
-            unwantedBytes = pool[smallest].bytes;
-            pool[smallest] = pool[--pooled];
-        }
-    }
-    if (unwanted) munmap(unwanted, unwantedBytes);
-    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) onMemoryExhausted();
-#ifdef MADV_HUGEPAGE
-    // Advice only: a refusal changes nothing. A small table stays in the cache anyway.
-    if (length >= HugeTable) madvise(block, length, MADV_HUGEPAGE);
-#endif
-    return Block{block, length};
-}
-
-void PairTable::giveBlock(Block b) {
-    {
-        std::lock_guard<std::mutex> hold(poolLock);
-        if (pooled < InFlight) {
-            pool[pooled++] = b;
-            return;
-        }
-    }
-    munmap(b.start, b.bytes);
-}
-
-void PairTable::releasePool() {
-    std::lock_guard<std::mutex> hold(poolLock);
-    for (uint32_t k = 0; k < pooled; k++) munmap(pool[k].start, pool[k].bytes);
-    pooled = 0;
-}
 
 // Greedy replacement over W. Between steps every record of I has a positive pair
 // count and sits in its bucket; W's records occupy distinct slots below n.
@@ -444,10 +375,12 @@ private:
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(uint32_t a, uint32_t b) { return intersect(bitsOf(a), bitsOf(b), scratch.data, words); }
     uint32_t countPair();
+    uint32_t countPairWidth(uint32_t width);
     void addPair(uint32_t id);
     void releasePair(uint32_t id);
     void losePair(uint32_t id);
     void scanDense();
+    void scanRows(uint32_t width);
     void scanSparse();
     bool sparseIsCheaper() const;
     bool refill();
@@ -542,24 +475,26 @@ void XorTreeBuilder::addPair(uint32_t id) {
     if (pairCount[id]++ == 0) pushFront(recordSize[id], id);
 }
 
-// One more pair of W meets exactly in the non-empty scratch; returns the id of
-// its record.
-uint32_t XorTreeBuilder::countPair() {
-    uint64_t hash = hashWords(scratch.data, words);
+// One more pair of W meets exactly in the non-empty scratch, of width words;
+// returns the id of its record.
+inline uint32_t XorTreeBuilder::countPairWidth(uint32_t width) {
+    uint64_t hash = hashWords(scratch.data, width);
     index.room();
-    uint32_t slot = index.probe(scratch.data, hash);
+    uint32_t slot = index.probeWidth(scratch.data, hash, width);
     if (uint32_t found = index.at(slot)) {
         addPair(found);
         return found;
     }
     uint32_t r = newRecord();
-    std::memcpy(bitsOf(r), scratch.data, sizeof(uint64_t) * words);
-    uint32_t size = countBits(scratch.data, words);
+    std::memcpy(bitsOf(r), scratch.data, sizeof(uint64_t) * width);
+    uint32_t size = countBits(scratch.data, width);
     recordSize[r] = size;
     pushFront(size, r);
     index.fill(slot, r, hash);
     return r;
 }
+
+uint32_t XorTreeBuilder::countPair() { return countPairWidth(words); }
 
 // One pair of W that met exactly in record id is gone. A record of the working
 // size moves down a multiplicity bucket each time its count leaves a triangular
@@ -593,15 +528,24 @@ void XorTreeBuilder::losePair(uint32_t id) {
 
 // Every pair of input sets in order, by bit sets.
 void XorTreeBuilder::scanDense() {
+    if (words == 2) scanRows(2);
+    else if (words == 1) scanRows(1);
+    else scanRows(words);
+    mirrorPairs();
+}
+
+// The scan with width words, passed as a constant for the common widths, so
+// that the loop keeps no word count of its own to test.
+inline void XorTreeBuilder::scanRows(uint32_t width) {
     uint32_t n = working.count;
     for (uint32_t i = 0; i < n; i++) {
-        const uint64_t* x = slotBits(i);
+        const uint64_t* x = bitsBySlot.data + static_cast<uint64_t>(i) * width;
         for (uint32_t j = i + 1; j < n; j++) {
-            uint32_t id = intersect(x, slotBits(j), scratch.data, words) ? countPair() : 0;
+            const uint64_t* y = bitsBySlot.data + static_cast<uint64_t>(j) * width;
+            uint32_t id = intersect(x, y, scratch.data, width) ? countPairWidth(width) : 0;
             if (pairs.active()) pairs.set(i, j, id);
         }
     }
-    mirrorPairs();
 }
 
 // Copies the rows' entries right of the diagonal to their mirror places, in
@@ -1106,8 +1050,6 @@ XorTreeNode* XorTreeBuilder::finish() {
 }
 
 }  // namespace
-
-void releaseXorTreeMemory() { PairTable::releasePool(); }
 
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path) {
     uint32_t range = 0;

@@ -28,9 +28,6 @@ enum class XorTreePath { Chosen, Sparse, PairTable, Lookup };
 // holds at least two distinct elements. The caller owns the returned root.
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path = XorTreePath::Chosen);
 
-// Builds keep some of their memory for the next build; this returns it.
-void releaseXorTreeMemory();
-
 struct XorTreeWeights {
     uint32_t nodes;         // root included
     uint32_t optimised;     // elements over all nodes
