@@ -20,20 +20,12 @@
 // A record is an id, never 0, and what the builder keeps by id in plain
 // arrays: its elements as a bit set over the element range of the whole build
 // (so that intersections, subset tests and content comparisons work on words),
-// its tally and its links in a bucket. Only the records of W have a tree node,
+// its pair count, size and links in a bucket. Only the records of W have a tree node,
 // held where W holds the record. Each record of W holds a slot; the pair table
 // maps two slots to the record of I where they meet, so that a pair leaves
 // without an intersection or a lookup.
 
 namespace {
-
-// What the pairs of W need of the record of I where they meet, by record id and
-// packed, so that counting and releasing pairs seldom reads anything else.
-struct Tally {
-    uint32_t size;   // of the record
-    uint32_t pairs;  // pairs of W that meet exactly there; 0 while out of use
-    uint32_t lost;   // pairs lost in this replacement, not yet subtracted; 0 between replacements
-};
 
 // A record's place in the doubly linked list of its bucket, by id; 0 ends a list.
 struct BucketLink {
@@ -148,12 +140,14 @@ public:
     }
 
     // The slot of the record with these contents, or the empty slot where it belongs.
-    uint32_t probe(const uint64_t* bits, uint64_t hash) const {
+    uint32_t probe(const uint64_t* bits, uint64_t hash) const { return probeWidth(bits, hash, words); }
+    // probe with the words of the contents given, as a constant for the common widths.
+    uint32_t probeWidth(const uint64_t* bits, uint64_t hash, uint32_t width) const {
         uint32_t tag = static_cast<uint32_t>(hash);
         for (uint32_t i = tag & mask;; i = (i + 1) & mask) {
             const Slot& s = slots[i];
             if (!s.id) return i;
-            if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * words, bits, words))
+            if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * width, bits, width))
                 return i;
         }
     }
@@ -261,6 +255,7 @@ public:
         entries = nullptr;
     }
     uint32_t at(uint32_t row, uint32_t col) const { return entries[static_cast<uint64_t>(row) * n + col]; }
+    const uint16_t* row(uint32_t r) const { return entries + static_cast<uint64_t>(r) * n; }
     void set(uint32_t row, uint32_t col, uint32_t id) {
         assert(id <= Largest);
         entries[static_cast<uint64_t>(row) * n + col] = static_cast<uint16_t>(id);
@@ -303,7 +298,15 @@ private:
     // contents the index compares; their tallies, meaningful for records of I;
     // their links in the buckets.
     GrowableArray<uint64_t> bits;
-    GrowableArray<Tally> tally;
+    // What the pairs of W need of the record of I where they meet, each in an
+    // array of its own so that the loops that count and release pairs read
+    // few cache lines: the number of pairs that meet exactly there (0 while out
+    // of use), whether the record waits in a multiplicity bucket (then its size
+    // is the working size), and its size.
+    GrowableArray<uint32_t> pairCount;
+    GrowableArray<uint8_t> inMultiplicity;
+    GrowableArray<uint32_t> recordSize;
+    GrowableArray<uint32_t> lost;          // pairs lost in this replacement, not yet subtracted; 0 between replacements
     GrowableArray<BucketLink> bucketLinks;
     SubsetIndex index;
     GrowableArray<uint32_t> spare;         // deleted ids for reuse
@@ -360,7 +363,7 @@ private:
     // Valid until the next newRecord.
     uint64_t* bitsOf(uint32_t id) { return bits.data + static_cast<uint64_t>(id) * words; }
     const uint64_t* bitsOf(uint32_t id) const { return bits.data + static_cast<uint64_t>(id) * words; }
-    uint32_t sizeOf(uint32_t id) const { return tally[id].size; }
+    uint32_t sizeOf(uint32_t id) const { return recordSize[id]; }
     uint32_t multiplicityBucket(uint32_t m) const { return multiplicityBase + m; }
     void pushFront(uint32_t bucket, uint32_t id);
     void unlink(uint32_t id);
@@ -372,10 +375,12 @@ private:
     uint64_t* slotBits(uint32_t slot) { return bitsBySlot.data + static_cast<uint64_t>(slot) * words; }
     bool intersectIntoScratch(uint32_t a, uint32_t b) { return intersect(bitsOf(a), bitsOf(b), scratch.data, words); }
     uint32_t countPair();
+    uint32_t countPairWidth(uint32_t width);
     void addPair(uint32_t id);
     void releasePair(uint32_t id);
     void losePair(uint32_t id);
     void scanDense();
+    void scanRows(uint32_t width);
     void scanSparse();
     bool sparseIsCheaper() const;
     bool refill();
@@ -387,6 +392,9 @@ private:
     uint64_t pairsMeeting() const;
 #endif
     void replaceBy(Member& s, uint32_t q);
+    void replaceWithTable(Member& s, uint32_t q);
+    void loseTablePair(uint32_t k, uint32_t id, bool inside);
+    void loseRowPairs(const Member& r, uint32_t i, uint32_t width);
     void replaceSparse(Member& s);
     XorTreeNode* finish();
 };
@@ -401,7 +409,10 @@ XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uin
         outside.append(0);
         bits.append(0);
     }
-    tally.append(Tally{0, 0, 0});
+    pairCount.append(0);
+    inMultiplicity.append(0);
+    recordSize.append(0);
+    lost.append(0);
     bucketLinks.append(BucketLink{0, 0, NoBucket});
 }
 
@@ -419,17 +430,20 @@ uint32_t XorTreeBuilder::newRecord() {
         id = spare.pop();
         std::memset(bitsOf(id), 0, sizeof(uint64_t) * words);
     } else {
-        id = tally.count;
+        id = pairCount.count;
         // The lookup by content takes over from the table, even within a step:
         // without the table, the steps compute what the table would have held.
         if (id > PairTable::Largest) pairs.release();
         for (uint32_t i = 0; i < words; i++) bits.append(0);
-        tally.append(Tally{0, 0, 0});
+        pairCount.append(0);
+        inMultiplicity.append(0);
+        recordSize.append(0);
+        lost.append(0);
         bucketLinks.append(BucketLink{0, 0, NoBucket});
     }
-    assert(tally[id].lost == 0 && bucketLinks[id].bucket == NoBucket);
-    tally[id].size = 0;
-    tally[id].pairs = 1;
+    assert(lost[id] == 0 && bucketLinks[id].bucket == NoBucket);
+    recordSize[id] = 0;
+    pairCount[id] = 1;
     return id;
 }
 
@@ -437,6 +451,7 @@ void XorTreeBuilder::pushFront(uint32_t bucket, uint32_t id) {
     BucketLink& r = bucketLinks[id];
     uint32_t first = buckets[bucket];
     r.bucket = bucket;
+    inMultiplicity[id] = bucket >= multiplicityBase;
     r.prev = 0;
     r.next = first;
     if (first) bucketLinks[first].prev = id;
@@ -450,40 +465,43 @@ void XorTreeBuilder::unlink(uint32_t id) {
     else buckets[r.bucket] = r.next;
     if (r.next) bucketLinks[r.next].prev = r.prev;
     r = BucketLink{0, 0, NoBucket};
+    inMultiplicity[id] = 0;
 }
 
 // One more pair meets exactly in record id, a record of I that waits in a size bucket
 // (new pairs are smaller than the working size); one out of use is revived as
 // if new.
 void XorTreeBuilder::addPair(uint32_t id) {
-    if (tally[id].pairs++ == 0) pushFront(tally[id].size, id);
+    if (pairCount[id]++ == 0) pushFront(recordSize[id], id);
 }
 
-// One more pair of W meets exactly in the non-empty scratch; returns the id of
-// its record.
-uint32_t XorTreeBuilder::countPair() {
-    uint64_t hash = hashWords(scratch.data, words);
+// One more pair of W meets exactly in the non-empty scratch, of width words;
+// returns the id of its record.
+inline uint32_t XorTreeBuilder::countPairWidth(uint32_t width) {
+    uint64_t hash = hashWords(scratch.data, width);
     index.room();
-    uint32_t slot = index.probe(scratch.data, hash);
+    uint32_t slot = index.probeWidth(scratch.data, hash, width);
     if (uint32_t found = index.at(slot)) {
         addPair(found);
         return found;
     }
     uint32_t r = newRecord();
-    std::memcpy(bitsOf(r), scratch.data, sizeof(uint64_t) * words);
-    uint32_t size = countBits(scratch.data, words);
-    tally[r].size = size;
+    std::memcpy(bitsOf(r), scratch.data, sizeof(uint64_t) * width);
+    uint32_t size = countBits(scratch.data, width);
+    recordSize[r] = size;
     pushFront(size, r);
     index.fill(slot, r, hash);
     return r;
 }
+
+uint32_t XorTreeBuilder::countPair() { return countPairWidth(words); }
 
 // One pair of W that met exactly in record id is gone. A record of the working
 // size moves down a multiplicity bucket each time its count leaves a triangular
 // number; one that loses its last pair leaves its bucket and stays in I until
 // the replacement ends.
 void XorTreeBuilder::releasePair(uint32_t id) {
-    uint32_t& pairs = tally[id].pairs;
+    uint32_t& pairs = pairCount[id];
     assert(pairs > 0);  // every pair of W is counted
     if (pairs == 1) {
         unlink(id);
@@ -491,7 +509,7 @@ void XorTreeBuilder::releasePair(uint32_t id) {
         outOfUse.append(id);
         return;
     }
-    if (tally[id].size == workingSize) {
+    if (recordSize[id] == workingSize) {
         uint32_t m = multiplicityOf(pairs);
         if (static_cast<uint64_t>(m) * (m - 1) == 2ull * pairs) {
             unlink(id);
@@ -505,20 +523,29 @@ void XorTreeBuilder::releasePair(uint32_t id) {
 // depend on its count, so the pairs it loses in one replacement are subtracted
 // together, at the end of the releases.
 void XorTreeBuilder::losePair(uint32_t id) {
-    if (tally[id].lost++ == 0) touched.append(id);
+    if (lost[id]++ == 0) touched.append(id);
 }
 
 // Every pair of input sets in order, by bit sets.
 void XorTreeBuilder::scanDense() {
+    if (words == 2) scanRows(2);
+    else if (words == 1) scanRows(1);
+    else scanRows(words);
+    mirrorPairs();
+}
+
+// The scan with width words, passed as a constant for the common widths, so
+// that the loop keeps no word count of its own to test.
+inline void XorTreeBuilder::scanRows(uint32_t width) {
     uint32_t n = working.count;
     for (uint32_t i = 0; i < n; i++) {
-        const uint64_t* x = slotBits(i);
+        const uint64_t* x = bitsBySlot.data + static_cast<uint64_t>(i) * width;
         for (uint32_t j = i + 1; j < n; j++) {
-            uint32_t id = intersect(x, slotBits(j), scratch.data, words) ? countPair() : 0;
+            const uint64_t* y = bitsBySlot.data + static_cast<uint64_t>(j) * width;
+            uint32_t id = intersect(x, y, scratch.data, width) ? countPairWidth(width) : 0;
             if (pairs.active()) pairs.set(i, j, id);
         }
     }
-    mirrorPairs();
 }
 
 // Copies the rows' entries right of the diagonal to their mirror places, in
@@ -594,7 +621,7 @@ bool XorTreeBuilder::sparseIsCheaper() const {
 // that meet, by bit sets.
 uint64_t XorTreeBuilder::countedPairs() const {
     uint64_t n = 0;
-    for (uint32_t id = sets.count + 1; id < tally.count; id++) n += tally[id].pairs;
+    for (uint32_t id = sets.count + 1; id < pairCount.count; id++) n += pairCount[id];
     return n;
 }
 
@@ -614,7 +641,7 @@ bool XorTreeBuilder::refill() {
     uint32_t top = sets.count;
     for (uint32_t r = buckets[workingSize]; r;) {
         uint32_t next = bucketLinks[r].next;
-        uint32_t m = multiplicityOf(tally[r].pairs);
+        uint32_t m = multiplicityOf(pairCount[r]);
         if (m > top) m = top;
         unlink(r);
         pushFront(multiplicityBucket(m), r);
@@ -636,11 +663,11 @@ void XorTreeBuilder::hangUnder(const Member& r, const Member& s) {
 
 void XorTreeBuilder::subtractLost() {
     for (uint32_t id : touched) {
-        Tally& t = tally[id];
-        assert(t.pairs >= t.lost);  // every pair of W is counted
-        t.pairs -= t.lost;
-        t.lost = 0;
-        if (t.pairs == 0) {
+        uint32_t& pairs = pairCount[id];
+        assert(pairs >= lost[id]);  // every pair of W is counted
+        pairs -= lost[id];
+        lost[id] = 0;
+        if (pairs == 0) {
             unlink(id);
             outOfUse.append(id);
         }
@@ -669,7 +696,7 @@ void XorTreeBuilder::replaceSparse(Member& s) {
             const Link& nb = links[k];
             uint32_t other = byAge[nb.age].id;
             if (!other) continue;
-            if (tally[nb.id].size == workingSize) releasePair(nb.id);
+            if (recordSize[nb.id] == workingSize) releasePair(nb.id);
             else losePair(nb.id);
             uint32_t& meet = meets[nb.age];
             if (meet == Unseen) partners.append(nb.age);
@@ -703,6 +730,102 @@ void XorTreeBuilder::replaceSparse(Member& s) {
     for (uint32_t w = 0; w < words; w++)
         for (uint64_t b = bitsOf(s.id)[w]; b; b &= b - 1)
             chain(holders, w * 64 + static_cast<uint32_t>(__builtin_ctzll(b)), age, 0);
+}
+
+// A pair of a leaving record, read from the table, leaves W: one of the
+// working size moves down its multiplicity bucket in W's order; a smaller one
+// loses its pair at once, since its bucket does not depend on its count. Id 0
+// (no meeting) counts down pairCount[0], which never reaches 0. The pair also
+// tells where s meets the record at position k: exactly there when it meets
+// the leaving record inside s (meets[k] is then set without a branch, as the
+// outcome is hard to predict).
+inline void XorTreeBuilder::loseTablePair(uint32_t k, uint32_t id, bool inside) {
+    uint32_t m = meets[k];
+    uint32_t met = 0u - static_cast<uint32_t>(id != 0);
+    uint32_t within = 0u - static_cast<uint32_t>(inside);
+    uint32_t unseen = 0u - static_cast<uint32_t>(m == Unseen);
+    uint32_t otherwise = (Unknown & unseen) | (m & ~unseen);
+    meets[k] = (((id & within) | (otherwise & ~within)) & met) | (m & ~met);
+    assert(id == 0 || inMultiplicity[id] == (recordSize[id] == workingSize));
+    if (inMultiplicity[id]) {
+        releasePair(id);
+    } else if (--pairCount[id] == 0) {
+        unlink(id);
+        outOfUse.append(id);
+    }
+}
+
+// The pairs of the leaving record r, at position i, with the records of W;
+// width is the number of words, passed as a constant for the common widths.
+inline void XorTreeBuilder::loseRowPairs(const Member& r, uint32_t i, uint32_t width) {
+    uint32_t count = working.count;
+    const uint64_t* out = outside.data;
+    const uint64_t* slotSets = bitsBySlot.data;
+    // r's pairs with the records before it, and with input sets when r is
+    // one, are in r's row; the others in the rows of the later records.
+    const uint16_t* row = pairs.row(r.slot);
+    uint32_t rowEnd = i > inputsLeft ? i : inputsLeft;
+    if (rowEnd > count) rowEnd = count;
+    for (uint32_t k = 0; k < rowEnd; k++) {
+        const Member& o = working[k];
+        if (!o.id) continue;
+        loseTablePair(k, row[o.slot], disjoint(out, slotSets + static_cast<uint64_t>(o.slot) * width, width));
+    }
+    for (uint32_t k = rowEnd; k < count; k++) {
+        const Member& o = working[k];
+        if (!o.id) continue;
+        loseTablePair(k, pairs.at(o.slot, r.slot), disjoint(out, slotSets + static_cast<uint64_t>(o.slot) * width, width));
+    }
+}
+
+// replaceBy with the pair table.
+void XorTreeBuilder::replaceWithTable(Member& s, uint32_t q) {
+    uint32_t count = working.count;
+    uint32_t first = UINT32_MAX;  // the position of the first record that contains s
+    const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
+    pairCount[0] = UINT32_MAX;
+    for (uint32_t i = 0; i < count; i++) {
+        const Member r = working[i];
+        if (!r.id) continue;
+        // Two records that contain s meet exactly in s: no pair of W meets in more.
+        if (first != UINT32_MAX ? pairOf(first, i) != q : !isSubset(sBits, slotBits(r.slot), words)) continue;
+        if (first == UINT32_MAX) first = i;
+        hangUnder(r, s);
+        working[i].id = 0;
+        const uint64_t* rBits = slotBits(r.slot);
+        for (uint32_t w = 0; w < words; w++) outside[w] = rBits[w] & ~sBits[w];
+        if (words == 2) loseRowPairs(r, i, 2);
+        else if (words == 1) loseRowPairs(r, i, 1);
+        else loseRowPairs(r, i, words);
+        freeSlots.append(r.slot);
+        deleteRecord(r.id);
+    }
+    pairCount[0] = 0;
+    uint32_t kept = 0, inputsKept = 0;
+    for (uint32_t k = 0; k < count; k++)
+        if (working[k].id) {
+            if (k < inputsLeft) inputsKept++;
+            working[kept] = working[k];
+            meets[kept++] = meets[k];
+        }
+    for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
+    working.truncate(kept);
+    inputsLeft = inputsKept;
+    assert(freeSlots.count > 0);  // at least two records contained s
+    s.slot = freeSlots.pop();
+    std::memcpy(slotBits(s.slot), sBits, sizeof(uint64_t) * words);
+    for (uint32_t k = 0; k < kept; k++) {
+        uint32_t id = meets[k];
+        meets[k] = Unseen;
+        if (id == Unknown) {
+            id = intersect(slotBits(s.slot), slotBits(working[k].slot), scratch.data, words) ? countPair() : 0;
+        } else if (id != Unseen) {
+            addPair(id);
+        }
+        if (!pairs.active()) continue;  // a new record passed the table's ids
+        pairs.set(s.slot, working[k].slot, id);
+    }
+    working.append(s);
 }
 
 // Every record of W that contains s is hung under s's node and leaves W,
@@ -756,7 +879,7 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
                 }
                 id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
             }
-            if (tally[id].size == workingSize) releasePair(id);
+            if (recordSize[id] == workingSize) releasePair(id);
             else losePair(id);
         }
         freeSlots.append(r.slot);
@@ -769,8 +892,8 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
             intersect(sBits, slotBits(working[k].slot), scratch.data, words);
             id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
         }
-        if (tally[id].lost == 0) touched.append(id);
-        tally[id].lost += deferred[k];
+        if (lost[id] == 0) touched.append(id);
+        lost[id] += deferred[k];
         meets[k] = id;
         deferred[k] = 0;
     }
@@ -812,7 +935,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         for (uint32_t e : *sets[k]) b[e / 64] |= 1ull << (e % 64);
         uint32_t size = countBits(b, words);
         assert(size >= 2 && size == sets[k]->count);  // distinct elements, two or more
-        tally[r].size = size;
+        recordSize[r] = size;
         XorTreeNode* node = new XorTreeNode();
         node->setIds.append(k);
         working.append(Member{r, k, node});
@@ -856,24 +979,25 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
         uint32_t q = buckets[multiplicityBucket(c)];
         Member s{newRecord(), 0, new XorTreeNode()};
         std::memcpy(bitsOf(s.id), bitsOf(q), sizeof(uint64_t) * words);
-        tally[s.id].size = tally[q].size;
+        recordSize[s.id] = recordSize[q];
         // The pairs that meet exactly in q are those of the m records that contain
         // it, since no pair meets in more than the working size: m(m-1)/2 of them,
         // all released as the m records leave.
-        uint64_t meetInQ = tally[q].pairs;
+        uint64_t meetInQ = pairCount[q];
         uint32_t before = inWorking;
         if (sparse) {
             replaceSparse(s);
         } else {
-            replaceBy(s, q);
+            if (pairs.active()) replaceWithTable(s, q);
+            else replaceBy(s, q);
             inWorking = working.count;
         }
         uint64_t m = before + 1 - inWorking;
-        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && tally[q].pairs == 0);
+        assert(m >= 2 && 2 * meetInQ == m * (m - 1) && pairCount[q] == 0);
         (void)meetInQ;
         (void)m;
         for (uint32_t r : outOfUse)
-            if (tally[r].pairs == 0) {
+            if (pairCount[r] == 0) {
                 index.erase(r);
                 deleteRecord(r);
             }
