@@ -393,6 +393,7 @@ private:
 #endif
     void replaceBy(Member& s, uint32_t q);
     void replaceWithTable(Member& s, uint32_t q);
+    void admit(Member& s, const uint64_t* sBits);
     void loseTablePair(uint32_t k, uint32_t id, bool inside);
     void loseRowPairs(const Member& r, uint32_t i, uint32_t width);
     void replaceSparse(Member& s);
@@ -801,31 +802,7 @@ void XorTreeBuilder::replaceWithTable(Member& s, uint32_t q) {
         deleteRecord(r.id);
     }
     pairCount[0] = 0;
-    uint32_t kept = 0, inputsKept = 0;
-    for (uint32_t k = 0; k < count; k++)
-        if (working[k].id) {
-            if (k < inputsLeft) inputsKept++;
-            working[kept] = working[k];
-            meets[kept++] = meets[k];
-        }
-    for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
-    working.truncate(kept);
-    inputsLeft = inputsKept;
-    assert(freeSlots.count > 0);  // at least two records contained s
-    s.slot = freeSlots.pop();
-    std::memcpy(slotBits(s.slot), sBits, sizeof(uint64_t) * words);
-    for (uint32_t k = 0; k < kept; k++) {
-        uint32_t id = meets[k];
-        meets[k] = Unseen;
-        if (id == Unknown) {
-            id = intersect(slotBits(s.slot), slotBits(working[k].slot), scratch.data, words) ? countPair() : 0;
-        } else if (id != Unseen) {
-            addPair(id);
-        }
-        if (!pairs.active()) continue;  // a new record passed the table's ids
-        pairs.set(s.slot, working[k].slot, id);
-    }
-    working.append(s);
+    admit(s, sBits);
 }
 
 // Every record of W that contains s is hung under s's node and leaves W,
@@ -898,6 +875,14 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
         deferred[k] = 0;
     }
     subtractLost();
+    admit(s, sBits);
+}
+
+// After the leaving records are gone (id 0 in W), W closes up and s joins it at
+// the end, in a free slot, with its pairs: where meets says it meets a record,
+// or where the intersection lies when that is unknown.
+void XorTreeBuilder::admit(Member& s, const uint64_t* sBits) {
+    uint32_t count = working.count;
     uint32_t kept = 0, inputsKept = 0;
     for (uint32_t k = 0; k < count; k++)
         if (working[k].id) {
@@ -914,7 +899,8 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
     for (uint32_t k = 0; k < kept; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
-        // Without the table, a record unseen may still meet s.
+        // Without the table, a record unseen may still meet s. (With it, the
+        // table may go within this loop, when a new record passes its ids.)
         if (id == Unknown || (id == Unseen && !pairs.active())) {
             id = intersect(slotBits(s.slot), slotBits(working[k].slot), scratch.data, words) ? countPair() : 0;
         } else if (id != Unseen) {
