@@ -301,12 +301,14 @@ private:
     // What the pairs of W need of the record of I where they meet, each in an
     // array of its own so that the loops that count and release pairs read
     // few cache lines: the number of pairs that meet exactly there (0 while out
-    // of use), whether the record waits in a multiplicity bucket (then its size
-    // is the working size), and its size.
+    // of use), its size, and, while the pair table is active, whether it waits
+    // in a multiplicity bucket (then its size is the working size), or else
+    // the pairs lost in this replacement, not yet subtracted (0 between
+    // replacements). Each path keeps only the array it reads.
     GrowableArray<uint32_t> pairCount;
-    GrowableArray<uint8_t> inMultiplicity;
     GrowableArray<uint32_t> recordSize;
-    GrowableArray<uint32_t> lost;          // pairs lost in this replacement, not yet subtracted; 0 between replacements
+    GrowableArray<uint8_t> inMultiplicity;
+    GrowableArray<uint32_t> lost;
     GrowableArray<BucketLink> bucketLinks;
     SubsetIndex index;
     GrowableArray<uint32_t> spare;         // deleted ids for reuse
@@ -411,7 +413,6 @@ XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uin
         bits.append(0);
     }
     pairCount.append(0);
-    inMultiplicity.append(0);
     recordSize.append(0);
     lost.append(0);
     bucketLinks.append(BucketLink{0, 0, NoBucket});
@@ -434,15 +435,19 @@ uint32_t XorTreeBuilder::newRecord() {
         id = pairCount.count;
         // The lookup by content takes over from the table, even within a step:
         // without the table, the steps compute what the table would have held.
-        if (id > PairTable::Largest) pairs.release();
+        if (id > PairTable::Largest && pairs.active()) {
+            pairs.release();
+            inMultiplicity.clear();
+            for (uint32_t k = 0; k < id; k++) lost.append(0);
+        }
         for (uint32_t i = 0; i < words; i++) bits.append(0);
         pairCount.append(0);
-        inMultiplicity.append(0);
         recordSize.append(0);
-        lost.append(0);
+        if (pairs.active()) inMultiplicity.append(0);
+        else lost.append(0);
         bucketLinks.append(BucketLink{0, 0, NoBucket});
     }
-    assert(lost[id] == 0 && bucketLinks[id].bucket == NoBucket);
+    assert((pairs.active() || lost[id] == 0) && bucketLinks[id].bucket == NoBucket);
     recordSize[id] = 0;
     pairCount[id] = 1;
     return id;
@@ -452,7 +457,7 @@ void XorTreeBuilder::pushFront(uint32_t bucket, uint32_t id) {
     BucketLink& r = bucketLinks[id];
     uint32_t first = buckets[bucket];
     r.bucket = bucket;
-    inMultiplicity[id] = bucket >= multiplicityBase;
+    if (pairs.active()) inMultiplicity[id] = bucket >= multiplicityBase;
     r.prev = 0;
     r.next = first;
     if (first) bucketLinks[first].prev = id;
@@ -466,7 +471,7 @@ void XorTreeBuilder::unlink(uint32_t id) {
     else buckets[r.bucket] = r.next;
     if (r.next) bucketLinks[r.next].prev = r.prev;
     r = BucketLink{0, 0, NoBucket};
-    inMultiplicity[id] = 0;
+    if (pairs.active()) inMultiplicity[id] = 0;
 }
 
 // One more pair meets exactly in record id, a record of I that waits in a size bucket
@@ -948,7 +953,10 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
             // The scan writes every entry off the diagonal, which is never read.
             // The path asked for by name always gets its table.
             assert(n <= 65535);
-            pairs.allocate(n, path == XorTreePath::Chosen);
+            if (pairs.allocate(n, path == XorTreePath::Chosen)) {
+                lost.clear();
+                for (uint32_t id = 0; id < pairCount.count; id++) inMultiplicity.append(0);
+            }
         }
         scanDense();
     }
