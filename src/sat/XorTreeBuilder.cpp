@@ -141,7 +141,7 @@ public:
 
     // The slot of the record with these contents, or the empty slot where it belongs.
     uint32_t probe(const uint64_t* bits, uint64_t hash) const { return probeWidth(bits, hash, words); }
-    // probe with the words of the contents given, as a constant for the common widths.
+    // The same with the word count given, as a constant for the common widths.
     uint32_t probeWidth(const uint64_t* bits, uint64_t hash, uint32_t width) const {
         uint32_t tag = static_cast<uint32_t>(hash);
         for (uint32_t i = tag & mask;; i = (i + 1) & mask) {
