@@ -393,7 +393,7 @@ private:
     uint64_t countedPairs() const;
     uint64_t pairsMeeting() const;
 #endif
-    void replaceBy(Member& s, uint32_t q);
+    void replaceBy(Member& s);
     void replaceWithTable(Member& s, uint32_t q);
     void admit(Member& s, const uint64_t* sBits);
     void loseTablePair(uint32_t k, uint32_t id, bool inside);
@@ -812,55 +812,36 @@ void XorTreeBuilder::replaceWithTable(Member& s, uint32_t q) {
 
 // Every record of W that contains s is hung under s's node and leaves W,
 // releasing its pairs in W's order; then s meets each record that stays.
-// q is the record of I with s's elements.
-void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
+// Without the pair table: each pair is found by its contents.
+void XorTreeBuilder::replaceBy(Member& s) {
+    assert(!pairs.active());
     uint32_t count = working.count;
-    uint32_t first = UINT32_MAX;  // the position of the first record that contains s, with the table
     const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
     for (uint32_t i = 0; i < count; i++) {
         const Member r = working[i];
-        if (!r.id) continue;
-        // Two records that contain s meet exactly in s: no pair of W meets in more.
-        if (first != UINT32_MAX ? pairOf(first, i) != q : !isSubset(sBits, slotBits(r.slot), words)) continue;
-        if (pairs.active() && first == UINT32_MAX) first = i;
+        if (!r.id || !isSubset(sBits, slotBits(r.slot), words)) continue;
         hangUnder(r, s);
         working[i].id = 0;
         // r contains s, so s meets another record within where r meets it, and
-        // exactly there when the other record misses r's elements outside s.
+        // exactly there when the other record misses r's elements outside s: such
+        // a pair is counted against that record and looked up once.
         const uint64_t* rBits = slotBits(r.slot);
         for (uint32_t w = 0; w < words; w++) outside[w] = rBits[w] & ~sBits[w];
         for (uint32_t k = 0; k < count; k++) {
             if (!working[k].id) continue;
-            uint32_t id;
-            if (pairs.active()) {
-                uint32_t slot = working[k].slot;
-                id = k < i || k < inputsLeft ? pairs.at(r.slot, slot) : pairs.at(slot, r.slot);
-                if (!id) continue;
-                if (id != q && disjoint(outside.data, slotBits(slot), words)) {
-                    // The pair meets where s meets the other record, smaller
-                    // than s: counted against that record, subtracted once.
-                    meets[k] = id;
-                    deferred[k]++;
-                    continue;
-                }
-                if (meets[k] == Unseen) meets[k] = Unknown;
-            } else {
-                // Without the table a pair that meets inside s, where s meets the
-                // other record, is counted against that record and looked up once.
-                const uint64_t* y = slotBits(working[k].slot);
-                uint64_t any = 0, out = 0, missing = 0;
-                for (uint32_t w = 0; w < words; w++) {
-                    any |= scratch[w] = rBits[w] & y[w];
-                    out |= outside[w] & y[w];
-                    missing |= sBits[w] & ~y[w];
-                }
-                if (!any) continue;
-                if (!out && missing) {
-                    deferred[k]++;
-                    continue;
-                }
-                id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
+            const uint64_t* y = slotBits(working[k].slot);
+            uint64_t any = 0, out = 0, missing = 0;
+            for (uint32_t w = 0; w < words; w++) {
+                any |= scratch[w] = rBits[w] & y[w];
+                out |= outside[w] & y[w];
+                missing |= sBits[w] & ~y[w];
             }
+            if (!any) continue;
+            if (!out && missing) {
+                deferred[k]++;
+                continue;
+            }
+            uint32_t id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
             if (recordSize[id] == workingSize) releasePair(id);
             else losePair(id);
         }
@@ -869,11 +850,8 @@ void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
     }
     for (uint32_t k = 0; k < count; k++) {
         if (!deferred[k]) continue;
-        uint32_t id = meets[k];
-        if (!pairs.active()) {
-            intersect(sBits, slotBits(working[k].slot), scratch.data, words);
-            id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
-        }
+        intersect(sBits, slotBits(working[k].slot), scratch.data, words);
+        uint32_t id = index.at(index.probe(scratch.data, hashWords(scratch.data, words)));
         if (lost[id] == 0) touched.append(id);
         lost[id] += deferred[k];
         meets[k] = id;
@@ -983,7 +961,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
             replaceSparse(s);
         } else {
             if (pairs.active()) replaceWithTable(s, q);
-            else replaceBy(s, q);
+            else replaceBy(s);
             inWorking = working.count;
         }
         uint64_t m = before + 1 - inWorking;
