@@ -124,6 +124,61 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
     }
 }
 
+// A slot of the index: a record id and the low half of its hash.
+struct IndexSlot {
+    uint32_t tag;  // the low half of the hash
+    uint32_t id;   // 0 for an empty slot
+};
+
+// The arrays that grow with a build's records, kept for the next build while
+// builds run one at a time (one search thread). Builds in a row then reuse the
+// same memory: otherwise each one grows its arrays again, and the allocator
+// gives the memory back to the system between builds, to be faulted in again
+// page by page. A build that ends while others run leaves nothing, so that idle
+// threads hold no arrays; one that finds the set taken allocates its own. An
+// array above KeptBytes is freed with its build.
+struct KeptArrays {
+    GrowableArray<uint64_t> bits, bitsBySlot;
+    GrowableArray<uint32_t> pairCount, recordSize, lost, spare, buckets, meets, deferred, outOfUse, freeSlots;
+    GrowableArray<uint8_t> inMultiplicity;
+    GrowableArray<BucketLink> bucketLinks;
+    GrowableArray<Member> working;
+    GrowableArray<IndexSlot> slots, retiredSlots;
+    uint16_t* tableBlock = nullptr;  // a pair table's mapped block, of tableBytes
+    size_t tableBytes = 0;
+};
+KeptArrays keptArrays;
+std::atomic<bool> keptArraysTaken{false};
+std::atomic<uint32_t> buildsRunning{0};
+const size_t KeptBytes = 4u << 20;
+
+// The kept set for one build, or null while another build has it; the build
+// counts as running until returnKeptArrays.
+KeptArrays* takeKeptArrays() {
+    buildsRunning.fetch_add(1, std::memory_order_relaxed);
+    return keptArraysTaken.exchange(true, std::memory_order_acquire) ? nullptr : &keptArrays;
+}
+
+void returnKeptArrays(KeptArrays* kept) {
+    if (kept) keptArraysTaken.store(false, std::memory_order_release);
+    buildsRunning.fetch_sub(1, std::memory_order_relaxed);
+}
+
+// Takes the kept array, empty, for this build.
+template <class T>
+void borrow(GrowableArray<T>& mine, GrowableArray<T>& from) {
+    mine.swap(from);
+    mine.clear();
+}
+
+// Leaves the array to the next build, unless it is too large to keep or other
+// builds run.
+template <class T>
+void giveBack(GrowableArray<T>& mine, GrowableArray<T>& to) {
+    bool alone = buildsRunning.load(std::memory_order_relaxed) == 1;
+    if (alone && sizeof(T) * static_cast<size_t>(mine.capacity) <= KeptBytes) mine.swap(to);
+}
+
 // The index I: open addressing with linear probing over a power-of-two table,
 // at most half full. A slot holds a record id and the low half of its hash (its
 // home and a first filter); the contents are compared in the builder's bit sets
@@ -132,12 +187,26 @@ void appendDifference(const uint64_t* a, const uint64_t* b, uint32_t words, Elem
 // every bucket, so that a new pair can revive it; then it is erased.
 class SubsetIndex {
 public:
-    SubsetIndex(uint32_t wordCount, uint32_t expected, const GrowableArray<uint64_t>& packedBits)
-        : words(wordCount), contents(packedBits) {
+    // Takes its slots from kept, unless null.
+    SubsetIndex(uint32_t wordCount, uint32_t expected, const GrowableArray<uint64_t>& packedBits, KeptArrays* keptSet)
+        : words(wordCount), contents(packedBits), kept(keptSet) {
+        if (kept) {
+            borrow(slots, kept->slots);
+            borrow(retired, kept->retiredSlots);
+        }
         uint32_t size = 64;
         while (size < expected && size < (1u << 30)) size *= 2;
         resize(size);
     }
+
+    ~SubsetIndex() {
+        if (kept) {
+            giveBack(slots, kept->slots);
+            giveBack(retired, kept->retiredSlots);
+        }
+    }
+    SubsetIndex(const SubsetIndex&) = delete;
+    SubsetIndex& operator=(const SubsetIndex&) = delete;
 
     // The slot of the record with these contents, or the empty slot where it belongs.
     uint32_t probe(const uint64_t* bits, uint64_t hash) const { return probeWidth(bits, hash, words); }
@@ -145,7 +214,7 @@ public:
     uint32_t probeWidth(const uint64_t* bits, uint64_t hash, uint32_t width) const {
         uint32_t tag = static_cast<uint32_t>(hash);
         for (uint32_t i = tag & mask;; i = (i + 1) & mask) {
-            const Slot& s = slots[i];
+            const IndexSlot& s = slots[i];
             if (!s.id) return i;
             if (s.tag == tag && equalWords(contents.data + static_cast<uint64_t>(s.id) * width, bits, width))
                 return i;
@@ -155,7 +224,7 @@ public:
     uint32_t at(uint32_t slot) const { return slots[slot].id; }
     // Fills an empty slot found by probe; room() must have been called before the probe.
     void fill(uint32_t slot, uint32_t id, uint64_t hash) {
-        slots[slot] = Slot{static_cast<uint32_t>(hash), id};
+        slots[slot] = IndexSlot{static_cast<uint32_t>(hash), id};
         used++;
     }
     void room() {
@@ -167,15 +236,13 @@ public:
     void erase(uint32_t id);
 
 private:
-    struct Slot {
-        uint32_t tag;  // the low half of the hash
-        uint32_t id;   // 0 for an empty slot
-    };
-    GrowableArray<Slot> slots;
+    GrowableArray<IndexSlot> slots;
+    GrowableArray<IndexSlot> retired;  // with kept arrays: the slots before the last resize, for the next one
     uint32_t mask = 0;
     uint32_t used = 0;
     uint32_t words;
     const GrowableArray<uint64_t>& contents;  // words per id, by id
+    KeptArrays* kept;
 
     void resize(uint32_t size);
 };
@@ -197,25 +264,28 @@ void SubsetIndex::erase(uint32_t id) {
 }
 
 void SubsetIndex::resize(uint32_t size) {
-    GrowableArray<Slot> old;
-    old.swap(slots);
+    retired.swap(slots);
+    slots.clear();
     slots.reserve(size);
-    for (uint32_t i = 0; i < size; i++) slots.append(Slot{0, 0});
+    for (uint32_t i = 0; i < size; i++) slots.append(IndexSlot{0, 0});
     mask = size - 1;
-    for (const Slot& s : old) {
+    for (const IndexSlot& s : retired) {
         if (!s.id) continue;
         uint32_t i = s.tag & mask;
         while (slots[i].id) i = (i + 1) & mask;
         slots[i] = s;
     }
+    // Without kept arrays the old slots go at once, as each concurrent build has its own.
+    if (!kept) GrowableArray<IndexSlot>().swap(retired);
 }
 
 // The pair table: n by n record ids of 16 bits (half the bytes and cache
 // traffic of 32), for builds whose ids fit; the builder drops the table when
 // they do not. Its block is mapped apart from the heap: blocks of this size
-// freed after each build would otherwise stay in the heap and spread it. Fresh
-// pages read as zero. Huge pages, where the system grants them, spare a large
-// table most of its page faults and page walks.
+// freed after each build would otherwise stay in the heap and spread it. The
+// kept arrays may hold a block for the next build: the scan writes every entry
+// that is ever read, so a block is never cleared. Huge pages, where the system
+// grants them, spare a large table most of its page faults and page walks.
 //
 // At most InFlight builds of all threads hold a table at once; the others
 // take the lookup path, which builds the same tree, so that the search
@@ -233,12 +303,27 @@ public:
     ~PairTable() { release(); }
 
     bool active() const { return entries != nullptr; }
-    // A table of size by size; false, with none made, when limited and
-    // InFlight tables are live.
-    bool allocate(uint32_t size, bool limited) {
+    // A table of size by size, in the block of kept when it is large enough
+    // (kept may be null); false, with none made, when limited and InFlight
+    // tables are live. release() leaves the block to kept while builds run alone.
+    bool allocate(uint32_t size, bool limited, KeptArrays* keptSet) {
         if (!claim(limited)) return false;
         n = size;
         bytes = sizeof(uint16_t) * n * n;
+        kept = keptSet;
+        if (kept && kept->tableBlock) {
+            if (kept->tableBytes >= bytes) {
+                entries = kept->tableBlock;
+                bytes = kept->tableBytes;
+                kept->tableBlock = nullptr;
+#ifndef NDEBUG
+                std::memset(entries, 0xFF, bytes);  // an entry read before it is written shows
+#endif
+                return true;
+            }
+            munmap(kept->tableBlock, kept->tableBytes);
+            kept->tableBlock = nullptr;
+        }
         void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) onMemoryExhausted();
 #ifdef MADV_HUGEPAGE
@@ -250,7 +335,13 @@ public:
     }
     void release() {
         if (!entries) return;
-        munmap(entries, bytes);
+        bool alone = buildsRunning.load(std::memory_order_relaxed) == 1;
+        if (kept && alone && !kept->tableBlock) {
+            kept->tableBlock = entries;
+            kept->tableBytes = bytes;
+        } else {
+            munmap(entries, bytes);
+        }
         live.fetch_sub(1, std::memory_order_relaxed);
         entries = nullptr;
     }
@@ -265,6 +356,7 @@ private:
     uint16_t* entries = nullptr;
     size_t bytes = 0;
     uint32_t n = 0;
+    KeptArrays* kept = nullptr;
 
     static std::atomic<uint32_t> live;  // tables of every builder
     static bool claim(bool limited) {
@@ -282,12 +374,14 @@ std::atomic<uint32_t> PairTable::live{0};
 // count and sits in its bucket; W's records occupy distinct slots below n.
 class XorTreeBuilder {
 public:
-    XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount);
+    // The builder takes its arrays from kept, unless null, and leaves them there.
+    XorTreeBuilder(const GrowableArray<ElementList*>& sets, uint32_t wordCount, KeptArrays* kept);
     ~XorTreeBuilder();
     XorTreeNode* build(XorTreePath path);
 
 private:
     const GrowableArray<ElementList*>& sets;
+    KeptArrays* kept;
     uint32_t words;                        // bit set length of every record
     GrowableArray<Member> working;         // W; id 0 = removed during a step
     // The first record of each bucket, 0 for none: the size buckets B[0..M],
@@ -400,13 +494,20 @@ private:
     void loseRowPairs(const Member& r, uint32_t i, uint32_t width);
     void replaceSparse(Member& s);
     XorTreeNode* finish();
+    void borrowArrays();
+    void giveBackArrays();
 };
 
 // Above this many sets the pair table would pass 16 MiB.
 const uint32_t PairTableLimit = 2896;
 
-XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount)
-    : sets(inputSets), words(wordCount), index(wordCount, 8 * inputSets.count, bits), scratch(wordCount) {
+XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uint32_t wordCount, KeptArrays* keptSet)
+    : sets(inputSets),
+      kept(keptSet),
+      words(wordCount),
+      index(wordCount, 8 * inputSets.count, bits, keptSet),
+      scratch(wordCount) {
+    if (kept) borrowArrays();
     for (uint32_t i = 0; i < words; i++) {
         scratch.append(0);
         outside.append(0);
@@ -423,6 +524,41 @@ XorTreeBuilder::~XorTreeBuilder() {
         if (r.id) delete r.node;
     for (const Member& r : byAge)
         if (r.id) delete r.node;
+    if (kept) giveBackArrays();
+}
+
+void XorTreeBuilder::borrowArrays() {
+    borrow(bits, kept->bits);
+    borrow(bitsBySlot, kept->bitsBySlot);
+    borrow(pairCount, kept->pairCount);
+    borrow(recordSize, kept->recordSize);
+    borrow(lost, kept->lost);
+    borrow(spare, kept->spare);
+    borrow(buckets, kept->buckets);
+    borrow(meets, kept->meets);
+    borrow(deferred, kept->deferred);
+    borrow(outOfUse, kept->outOfUse);
+    borrow(freeSlots, kept->freeSlots);
+    borrow(inMultiplicity, kept->inMultiplicity);
+    borrow(bucketLinks, kept->bucketLinks);
+    borrow(working, kept->working);
+}
+
+void XorTreeBuilder::giveBackArrays() {
+    giveBack(bits, kept->bits);
+    giveBack(bitsBySlot, kept->bitsBySlot);
+    giveBack(pairCount, kept->pairCount);
+    giveBack(recordSize, kept->recordSize);
+    giveBack(lost, kept->lost);
+    giveBack(spare, kept->spare);
+    giveBack(buckets, kept->buckets);
+    giveBack(meets, kept->meets);
+    giveBack(deferred, kept->deferred);
+    giveBack(outOfUse, kept->outOfUse);
+    giveBack(freeSlots, kept->freeSlots);
+    giveBack(inMultiplicity, kept->inMultiplicity);
+    giveBack(bucketLinks, kept->bucketLinks);
+    giveBack(working, kept->working);
 }
 
 // A record with an empty bit set and size 0, pair count 1 and no bucket.
@@ -931,7 +1067,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
             // The scan writes every entry off the diagonal, which is never read.
             // The path asked for by name always gets its table.
             assert(n <= 65535);
-            if (pairs.allocate(n, path == XorTreePath::Chosen)) {
+            if (pairs.allocate(n, path == XorTreePath::Chosen, kept)) {
                 lost.clear();
                 for (uint32_t id = 0; id < pairCount.count; id++) inMultiplicity.append(0);
             }
@@ -1028,8 +1164,14 @@ XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath p
     for (const ElementList* s : sets)
         for (uint32_t e : *s)
             if (e >= range) range = e + 1;
-    XorTreeBuilder builder(sets, range ? (range + 63) / 64 : 1);
-    return builder.build(path);
+    KeptArrays* kept = takeKeptArrays();
+    XorTreeNode* root;
+    {
+        XorTreeBuilder builder(sets, range ? (range + 63) / 64 : 1, kept);
+        root = builder.build(path);
+    }
+    returnKeptArrays(kept);
+    return root;
 }
 
 static void measureNode(const XorTreeNode& node, uint32_t depth, XorTreeWeights& w) {
