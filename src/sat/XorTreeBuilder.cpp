@@ -179,6 +179,12 @@ void giveBack(GrowableArray<T>& mine, GrowableArray<T>& to) {
     if (alone && sizeof(T) * static_cast<size_t>(mine.capacity) <= KeptBytes) mine.swap(to);
 }
 
+template <class T>
+void trade(bool take, GrowableArray<T>& mine, GrowableArray<T>& kept) {
+    if (take) borrow(mine, kept);
+    else giveBack(mine, kept);
+}
+
 // The index I: open addressing with linear probing over a power-of-two table,
 // at most half full. A slot holds a record id and the low half of its hash (its
 // home and a first filter); the contents are compared in the builder's bit sets
@@ -494,8 +500,7 @@ private:
     void loseRowPairs(const Member& r, uint32_t i, uint32_t width);
     void replaceSparse(Member& s);
     XorTreeNode* finish();
-    void borrowArrays();
-    void giveBackArrays();
+    void tradeArrays(bool take);
 };
 
 // Above this many sets the pair table would pass 16 MiB.
@@ -507,7 +512,7 @@ XorTreeBuilder::XorTreeBuilder(const GrowableArray<ElementList*>& inputSets, uin
       words(wordCount),
       index(wordCount, 8 * inputSets.count, bits, keptSet),
       scratch(wordCount) {
-    if (kept) borrowArrays();
+    if (kept) tradeArrays(true);
     for (uint32_t i = 0; i < words; i++) {
         scratch.append(0);
         outside.append(0);
@@ -524,41 +529,25 @@ XorTreeBuilder::~XorTreeBuilder() {
         if (r.id) delete r.node;
     for (const Member& r : byAge)
         if (r.id) delete r.node;
-    if (kept) giveBackArrays();
+    if (kept) tradeArrays(false);
 }
 
-void XorTreeBuilder::borrowArrays() {
-    borrow(bits, kept->bits);
-    borrow(bitsBySlot, kept->bitsBySlot);
-    borrow(pairCount, kept->pairCount);
-    borrow(recordSize, kept->recordSize);
-    borrow(lost, kept->lost);
-    borrow(spare, kept->spare);
-    borrow(buckets, kept->buckets);
-    borrow(meets, kept->meets);
-    borrow(deferred, kept->deferred);
-    borrow(outOfUse, kept->outOfUse);
-    borrow(freeSlots, kept->freeSlots);
-    borrow(inMultiplicity, kept->inMultiplicity);
-    borrow(bucketLinks, kept->bucketLinks);
-    borrow(working, kept->working);
-}
-
-void XorTreeBuilder::giveBackArrays() {
-    giveBack(bits, kept->bits);
-    giveBack(bitsBySlot, kept->bitsBySlot);
-    giveBack(pairCount, kept->pairCount);
-    giveBack(recordSize, kept->recordSize);
-    giveBack(lost, kept->lost);
-    giveBack(spare, kept->spare);
-    giveBack(buckets, kept->buckets);
-    giveBack(meets, kept->meets);
-    giveBack(deferred, kept->deferred);
-    giveBack(outOfUse, kept->outOfUse);
-    giveBack(freeSlots, kept->freeSlots);
-    giveBack(inMultiplicity, kept->inMultiplicity);
-    giveBack(bucketLinks, kept->bucketLinks);
-    giveBack(working, kept->working);
+// Takes the kept arrays for this build (take) or leaves them for the next.
+void XorTreeBuilder::tradeArrays(bool take) {
+    trade(take, bits, kept->bits);
+    trade(take, bitsBySlot, kept->bitsBySlot);
+    trade(take, pairCount, kept->pairCount);
+    trade(take, recordSize, kept->recordSize);
+    trade(take, lost, kept->lost);
+    trade(take, spare, kept->spare);
+    trade(take, buckets, kept->buckets);
+    trade(take, meets, kept->meets);
+    trade(take, deferred, kept->deferred);
+    trade(take, outOfUse, kept->outOfUse);
+    trade(take, freeSlots, kept->freeSlots);
+    trade(take, inMultiplicity, kept->inMultiplicity);
+    trade(take, bucketLinks, kept->bucketLinks);
+    trade(take, working, kept->working);
 }
 
 // A record with an empty bit set and size 0, pair count 1 and no bucket.
