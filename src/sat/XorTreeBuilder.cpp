@@ -281,8 +281,10 @@ void SubsetIndex::resize(uint32_t size) {
         while (slots[i].id) i = (i + 1) & mask;
         slots[i] = s;
     }
-    // Without kept arrays the old slots go at once, as each concurrent build has its own.
-    if (!kept) GrowableArray<IndexSlot>().swap(retired);
+    // Old slots that will not be kept go at once: each concurrent build has its
+    // own, and a large index would hold them for the rest of the build.
+    if (!kept || sizeof(IndexSlot) * static_cast<size_t>(retired.capacity) > KeptBytes)
+        GrowableArray<IndexSlot>().swap(retired);
 }
 
 // The pair table: n by n record ids of 16 bits (half the bytes and cache
