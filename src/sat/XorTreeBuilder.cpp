@@ -993,20 +993,20 @@ void XorTreeBuilder::replaceBy(Member& s) {
 // or where the intersection lies when that is unknown.
 void XorTreeBuilder::admit(Member& s, const uint64_t* sBits) {
     uint32_t count = working.count;
-    uint32_t kept = 0, inputsKept = 0;
+    uint32_t staying = 0, inputsStaying = 0;
     for (uint32_t k = 0; k < count; k++)
         if (working[k].id) {
-            if (k < inputsLeft) inputsKept++;
-            working[kept] = working[k];
-            meets[kept++] = meets[k];
+            if (k < inputsLeft) inputsStaying++;
+            working[staying] = working[k];
+            meets[staying++] = meets[k];
         }
-    for (uint32_t k = kept; k < count; k++) meets[k] = Unseen;
-    working.truncate(kept);
-    inputsLeft = inputsKept;
+    for (uint32_t k = staying; k < count; k++) meets[k] = Unseen;
+    working.truncate(staying);
+    inputsLeft = inputsStaying;
     assert(freeSlots.count > 0);  // at least two records contained s
     s.slot = freeSlots.pop();
     std::memcpy(slotBits(s.slot), sBits, sizeof(uint64_t) * words);
-    for (uint32_t k = 0; k < kept; k++) {
+    for (uint32_t k = 0; k < staying; k++) {
         uint32_t id = meets[k];
         meets[k] = Unseen;
         // Without the table, a record unseen may still meet s. (With it, the
