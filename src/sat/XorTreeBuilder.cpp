@@ -1,4 +1,7 @@
 #include <sys/mman.h>
+#ifdef __SSE4_2__
+#include <nmmintrin.h>
+#endif
 
 #include <atomic>
 #include <cassert>
@@ -52,6 +55,18 @@ uint32_t isqrt(uint64_t x) {
 // pairwise in it give m(m-1)/2 pairs.
 uint32_t multiplicityOf(uint32_t pairCount) { return isqrt(2ull * pairCount) + 1; }
 
+// A bit set's hash; the index takes its low half. Where the machine has the
+// CRC instruction (the x86-64-v2 baseline) the hash is its checksum of the
+// words, which costs less than multiplying, once per pair of the scan; the
+// hash decides no choice of the builder, only where records lie in the index.
+#ifdef __SSE4_2__
+uint64_t hashWords(const uint64_t* bits, uint32_t words) {
+    uint64_t h = words;
+    if (words == 2) return _mm_crc32_u64(_mm_crc32_u64(h, bits[0]), bits[1]);
+    for (uint32_t i = 0; i < words; i++) h = _mm_crc32_u64(h, bits[i]);
+    return h;
+}
+#else
 uint64_t mixWord(uint64_t h, uint64_t word) {
     h = (h ^ word) * 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 29);
@@ -67,6 +82,7 @@ uint64_t hashWords(const uint64_t* bits, uint32_t words) {
     h *= 0xBF58476D1CE4E5B9ull;
     return h ^ (h >> 32);
 }
+#endif
 
 uint32_t countBits(const uint64_t* bits, uint32_t words) {
     uint32_t n = 0;
