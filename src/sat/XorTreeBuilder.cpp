@@ -511,7 +511,8 @@ private:
     uint64_t countedPairs() const;
     uint64_t pairsMeeting() const;
 #endif
-    void replaceBy(Member& s);
+    void replaceBy(Member& s, uint32_t q);
+    uint32_t containing(uint32_t q) const;
     void replaceWithTable(Member& s, uint32_t q);
     void admit(Member& s, const uint64_t* sBits);
     void loseTablePair(uint32_t k, uint32_t id, bool inside);
@@ -927,17 +928,28 @@ inline void XorTreeBuilder::loseRowPairs(const Member& r, uint32_t i, uint32_t w
     }
 }
 
+// The number of records of W that contain q, a record of the working size
+// about to replace them: they meet pairwise exactly in q, and only they do.
+uint32_t XorTreeBuilder::containing(uint32_t q) const {
+    uint32_t m = multiplicityOf(pairCount[q]);
+    assert(2ull * pairCount[q] == static_cast<uint64_t>(m) * (m - 1));
+    return m;
+}
+
 // replaceBy with the pair table.
 void XorTreeBuilder::replaceWithTable(Member& s, uint32_t q) {
     uint32_t count = working.count;
     uint32_t first = UINT32_MAX;  // the position of the first record that contains s
     const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
+    // The walk ends at the last record that contains s.
+    uint32_t left = containing(q);
     pairCount[0] = UINT32_MAX;
-    for (uint32_t i = 0; i < count; i++) {
+    for (uint32_t i = 0; i < count && left; i++) {
         const Member r = working[i];
         if (!r.id) continue;
         // Two records that contain s meet exactly in s: no pair of W meets in more.
         if (first != UINT32_MAX ? pairOf(first, i) != q : !isSubset(sBits, slotBits(r.slot), words)) continue;
+        left--;
         if (first == UINT32_MAX) first = i;
         hangUnder(r, s);
         working[i].id = 0;
@@ -955,14 +967,18 @@ void XorTreeBuilder::replaceWithTable(Member& s, uint32_t q) {
 
 // Every record of W that contains s is hung under s's node and leaves W,
 // releasing its pairs in W's order; then s meets each record that stays.
-// Without the pair table: each pair is found by its contents.
-void XorTreeBuilder::replaceBy(Member& s) {
+// Without the pair table: each pair is found by its contents. q is the record
+// of I whose elements s holds.
+void XorTreeBuilder::replaceBy(Member& s, uint32_t q) {
     assert(!pairs.active());
     uint32_t count = working.count;
     const uint64_t* sBits = bitsOf(s.id);  // no record is made before the new pairs
-    for (uint32_t i = 0; i < count; i++) {
+    // The walk ends at the last record that contains s.
+    uint32_t left = containing(q);
+    for (uint32_t i = 0; i < count && left; i++) {
         const Member r = working[i];
         if (!r.id || !isSubset(sBits, slotBits(r.slot), words)) continue;
+        left--;
         hangUnder(r, s);
         working[i].id = 0;
         // r contains s, so s meets another record within where r meets it, and
@@ -1104,7 +1120,7 @@ XorTreeNode* XorTreeBuilder::build(XorTreePath path) {
             replaceSparse(s);
         } else {
             if (pairs.active()) replaceWithTable(s, q);
-            else replaceBy(s);
+            else replaceBy(s, q);
             inWorking = working.count;
         }
         uint64_t m = before + 1 - inWorking;
