@@ -148,6 +148,13 @@ Exploration SymbolicCheck::check(const StgNet& reduced, const std::vector<uint32
         originalExploration = engine->explore();
     }
     if (originalExploration != Exploration::Complete) return originalExploration;
+    Exploration result = Exploration::TooLarge;
+    engine->runRow([&] { result = checkOnce(reduced, starvable, verdict); });
+    return result;
+}
+
+Exploration SymbolicCheck::checkOnce(const StgNet& reduced, const std::vector<uint32_t>& starvable,
+                                     SymbolicVerdict& verdict) {
     verdict = SymbolicVerdict();
     Exploration e = engine->exploreReduced(reduced);
     if (e != Exploration::Complete) return e;

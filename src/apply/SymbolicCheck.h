@@ -57,6 +57,8 @@ private:
     Signals none;  // no signals: the check needs the markings only
     std::unique_ptr<SymbolicStates> engine;
     Exploration originalExploration = Exploration::TooLarge;
+
+    Exploration checkOnce(const StgNet& reduced, const std::vector<uint32_t>& starvable, SymbolicVerdict& verdict);
 };
 
 #endif

@@ -61,10 +61,13 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         Figures f{};
         StgNet reduced;
         reducedBy(reductions[i], reduced);
-        f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
-        if (f.afterKnown) f.after = symbolic.reducedEffects();
-        f.afterKnown = f.afterKnown && !symbolic.exhausted();
-        f.decided = f.afterKnown && symbolic.checkReduced({reductions[i].delayed}, f.deadlock, f.starved);
+        symbolic.runRow([&] {
+            f = Figures{};
+            f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
+            if (f.afterKnown) f.after = symbolic.reducedEffects();
+            f.afterKnown = f.afterKnown && !symbolic.exhausted();
+            f.decided = f.afterKnown && symbolic.checkReduced({reductions[i].delayed}, f.deadlock, f.starved);
+        });
         return std::string(reinterpret_cast<const char*>(&f), sizeof f);
     };
     std::vector<std::string> figures;

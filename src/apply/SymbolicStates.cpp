@@ -190,6 +190,9 @@ SymbolicStates::SymbolicStates(const StgNet& net, const Signals& signals, uint32
     // The engine grows its table up to the limit, which must lie above its first size. A small table and
     // small caches are faster than large ones: collections come more often, but each sweeps and clears
     // less, and the table stays in the processor's caches. The table grows when a collection frees too little.
+    // The engine cannot start below a few nodes (its table size is a prime it searches near the size asked),
+    // so a smaller limit is raised to that floor.
+    limit = std::max<uint32_t>(limit, MinimumNodes);
     const int initialNodes = static_cast<int>(std::min<uint32_t>(limit / 2 + 1, 1u << 19));
     // The engine's tables not fitting is memory overflow, before any of them is used.
     // bdd_init puts back the engine's own error handler, which ends the process: ours goes in after it.
@@ -356,9 +359,34 @@ NetEffects SymbolicStates::originalEffects() {
     return originalFigures;
 }
 
-Exploration SymbolicStates::exploreReduced(const StgNet& r) {
-    reducedReach = bddfalse;
+void SymbolicStates::recover() {
+    // The engine caches the results of its operations, and those computed while it had no node left are
+    // wrong (a missing node reads as false). A collection empties every cache; the BDDs kept from rows before
+    // go too, so that a row retried from here runs as in a fresh process.
+    canFireOriginal.clear();
+    originalMarkings = Moves();
+    reduced = Moves();
+    reachMarkings = reducedReach = bdd();
+    bdd_clear_error();
+    bdd_gbc();
     nodesRanOut = false;
+}
+
+bool SymbolicStates::fresh() const { return canFireOriginal.empty() && originalMarkings.moves.empty(); }
+
+void SymbolicStates::runRow(const std::function<void()>& row) {
+    if (nodesRanOut) recover();
+    const bool retry = !fresh();
+    row();
+    if (exhausted() && retry) {
+        recover();
+        row();
+    }
+}
+
+Exploration SymbolicStates::exploreReduced(const StgNet& r) {
+    if (nodesRanOut) recover();
+    reducedReach = bddfalse;
     std::unordered_map<std::string, uint32_t> place, transition;
     for (uint32_t p = 0; p < net.places.size(); p++) place[net.places[p]] = p;
     for (uint32_t t = 0; t < net.transitions.size(); t++) transition[net.transitions[t]] = t;
@@ -414,6 +442,10 @@ bool SymbolicStates::originalCanFire(uint32_t t, const bdd*& could) {
             originalMarkings = original;
             for (Move& m : originalMarkings.moves) m.flips = -1;
             reachMarkings = bdd_exist(reach, codeVars);
+            if (exhausted()) {  // void: computed again after the recovery
+                originalMarkings = Moves();
+                return false;
+            }
         }
         bdd result;
         if (!canFire(originalMarkings, reachMarkings, t, result)) return false;

@@ -2,6 +2,7 @@
 #define VEXIL_APPLY_SYMBOLICSTATES_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 // TooLarge and nothing of it is kept.
 class SymbolicStates {
 public:
+    // The smallest node limit the engine works with; a smaller one is raised to it.
+    static const uint32_t MinimumNodes = 16;
+
     SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes, uint32_t addedPlaces = 2);
     ~SymbolicStates();
     SymbolicStates(const SymbolicStates&) = delete;
@@ -53,8 +57,15 @@ public:
     bool checkReduced(const std::vector<uint32_t>& delayed, bool& newDeadlock, bool& starved);
 
     // Whether the node limit was reached since the last exploreReduced (or
-    // since the start): the results since then are void.
+    // since the start): the results since then are void. The next
+    // exploreReduced first recovers: it empties the engine's caches and drops
+    // what was kept for later rows, so that no wrong result outlives the row.
     bool exhausted() const;
+    // Runs row, which starts with exploreReduced, and runs it once more from
+    // a fresh engine when it ran out of nodes with BDDs kept from earlier rows
+    // (they took nodes that a fresh engine has). So a row's result does not
+    // depend on the rows before it in the same process, nor on -j.
+    void runRow(const std::function<void()>& row);
 
     // Steps for witnesses, after exploreReduced; transitions numbered as in
     // the original, states of the reduced net.
@@ -107,6 +118,8 @@ private:
     Moves originalMarkings;                                 // the original's moves without the signals, once needed
     bdd reachMarkings;                                      // the original's reachable markings, once needed
 
+    void recover();
+    bool fresh() const;  // nothing kept from earlier rows
     std::vector<int> reducedPlaceVars(const StgNet& r) const;
     bool originalCanFire(uint32_t t, const bdd*& could);
     Move moveOf(const StgNet& n, uint32_t t, const std::vector<int>& varOf) const;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -331,3 +333,54 @@ TEST(ApplyCommand, NetOfAPrefixFile) {
 }
 
 }  // namespace
+
+// A row that runs out of BDD nodes leaves nothing behind: every later row of
+// the process reads as it does alone, whatever the threads. The node limits
+// make some rows of the sequencer undecided and others pass.
+TEST(ApplyCommand, RowsAfterANodeOverflowReadAsAlone) {
+    const std::string sequencer = std::string(VEXIL_SOURCE_DIR) + "/examples/sequencer.g";
+    const std::vector<std::string> reductions{"O.y+ --> O.x-",  "i.ya+ --> O.x-", "O.y- --> O.x-",  "i.ya- --> O.x-",
+                                              "O.x- --> O.y+",  "i.xa- --> O.y+", "O.x- --> O.y-",  "i.xa- --> O.y-"};
+    for (const char* nodes : {"300", "320"}) {
+        std::vector<std::string> alone;
+        for (const std::string& r : reductions) {
+            RunResult one = runProgram(Apply, {sequencer, "--effects", "--format", "csv", "--max-states", "1",
+                                               "--max-nodes", nodes, "-j", "1", r});
+            ASSERT_EQ(one.status, 0) << one.err;
+            alone.push_back(one.out.substr(one.out.find('\n') + 1));
+        }
+        for (const char* jobs : {"1", "3"}) {
+            std::vector<std::string> args{sequencer, "--effects", "--format", "csv", "--max-states", "1",
+                                          "--max-nodes", nodes, "-j", jobs};
+            args.insert(args.end(), reductions.begin(), reductions.end());
+            RunResult all = runProgram(Apply, args);
+            ASSERT_EQ(all.status, 0) << all.err;
+            std::string expected = all.out.substr(0, all.out.find('\n') + 1);
+            for (const std::string& row : alone) expected += row;
+            EXPECT_EQ(all.out, expected) << nodes << " nodes, -j " << jobs;
+        }
+    }
+    // The checks of --check share one engine too: each line is the same whatever was checked before it.
+    auto checkLines = [&](std::vector<std::string> order) {
+        std::vector<std::string> args{sequencer, "--check", "-o", "/dev/null", "--max-states", "1", "--max-nodes", "340"};
+        args.insert(args.end(), order.begin(), order.end());
+        std::istringstream lines(runProgram(Apply, args).err);
+        std::map<std::string, std::string> byReduction;
+        for (std::string line; std::getline(lines, line);) byReduction[line.substr(0, line.find(':'))] = line;
+        EXPECT_EQ(byReduction.erase("all 8 reductions"), 1u);  // its list follows the order given
+        return byReduction;
+    };
+    std::vector<std::string> reversed(reductions.rbegin(), reductions.rend());
+    std::map<std::string, std::string> forward = checkLines(reductions);
+    EXPECT_EQ(forward, checkLines(reversed));
+    EXPECT_EQ(forward.size(), reductions.size());
+    EXPECT_NE(runProgram(Apply, {sequencer, "--effects", "--max-states", "1", "--max-nodes", "300", "-j", "1",
+                                 "i.ya+ --> O.x-"}).out.find("undecided"), std::string::npos);
+    // The engine has a floor: the smallest limits are too small for the net, and say so.
+    for (const char* nodes : {"1", "5", "12"}) {
+        RunResult r = runProgram(Apply, {sequencer, "--effects", "--max-states", "1", "--max-nodes", nodes,
+                                         "i.ya+ --> O.x-"});
+        EXPECT_EQ(r.status, 2) << nodes;
+        EXPECT_NE(r.err.find(std::string("needs more than ") + nodes + " BDD nodes"), std::string::npos) << r.err;
+    }
+}
