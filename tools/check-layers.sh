@@ -4,7 +4,7 @@
 #   report <- util <- model <- analysis <- encode <- reduce <- driver
 #                  <- sat ------------------^
 #                     model <- unfold ---------------------------^
-#                              unfold, encode <- apply
+#                              unfold, reduce <- apply
 # Every include form counts: quotes or angle brackets, spaces around '#' and
 # 'include', and paths with '.' or '..', which are resolved from the including
 # file's folder first, as the compiler does for quotes. Within the layers, the
@@ -22,7 +22,7 @@ declare -A below=(
   [sat]="util report"
   [encode]="analysis sat model util report"
   [reduce]="encode analysis sat model util report"
-  [apply]="encode analysis sat unfold model util report"
+  [apply]="reduce encode analysis sat unfold model util report"
   [driver]="reduce encode analysis sat unfold model util report"
 )
 status=0

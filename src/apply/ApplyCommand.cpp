@@ -13,6 +13,9 @@ const char* const ApplyUsageText =
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
     "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
+    "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
+    "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
+    "\t            [-o reduced.g] [--dot FILE] [--png FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -34,6 +37,13 @@ const char* const ApplyUsageText =
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
+    "--goal searches for the set of reductions that, applied together, leaves\n"
+    "the fewest codes in conflict (conflicts) or states (states), then removes the\n"
+    "fewest concurrent pairs: sets grow one reduction a step, from the reductions\n"
+    "given or else those vexil lists for the net reduced so far, the best W of each\n"
+    "size that pass --check are kept (--beam, default 32), up to K reductions\n"
+    "(--max-reductions, default 4). It prints the steps, writes the reduced STG to\n"
+    "-o and draws it with --dot and --png.\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
     "whose prefix would exceed N events is not checked, and its check fails.\n\n"
@@ -46,10 +56,13 @@ namespace {
 
 const unsigned long long MaxStatesLimit = 1000000000;
 const unsigned MaxPairRows = 100000;
+const unsigned MaxBeam = 100000;
+const unsigned MaxGoalReductions = 64;
 const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
-    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs, End
+    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs,
+    GoalKey, Beam, MaxReductions, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -70,6 +83,9 @@ const Option Options[] = {
     {nullptr, "--format", "FORMAT", false, nullptr},
     {nullptr, "--pairs", "K", false, nullptr},
     {"-j", "--jobs", "N", true, nullptr},
+    {nullptr, "--goal", "GOAL", false, nullptr},
+    {nullptr, "--beam", "W", false, nullptr},
+    {nullptr, "--max-reductions", "K", false, nullptr},
     {nullptr, "--", nullptr, false, nullptr},
 };
 
@@ -145,6 +161,22 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
                 return invalid("option --pairs needs a number of rows from 1 to " + std::to_string(MaxPairRows));
             o.pairs = static_cast<uint32_t>(n);
             o.pairsGiven = true;
+            break;
+        case GoalKey:
+            if (!value || (std::strcmp(value, "conflicts") && std::strcmp(value, "states")))
+                return invalid("option --goal needs conflicts or states");
+            o.goal = value;
+            break;
+        case Beam:
+            if (!readWholeNumber(value, MaxBeam, n))
+                return invalid("option --beam needs a number of sets from 1 to " + std::to_string(MaxBeam));
+            o.beam = static_cast<uint32_t>(n);
+            break;
+        case MaxReductions:
+            if (!readWholeNumber(value, MaxGoalReductions, n))
+                return invalid("option --max-reductions needs a number of reductions from 1 to " +
+                               std::to_string(MaxGoalReductions));
+            o.maxReductions = static_cast<uint32_t>(n);
             break;
         case Jobs:
             if (!readNumber(value, 65535, n)) return invalid("option " + arg + " needs a number of threads from 0 to 65535");

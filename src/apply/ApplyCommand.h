@@ -28,6 +28,9 @@ struct ApplyOptions {
     const char* sort = nullptr;
     uint64_t maxStates = DefaultMaxStates;
     uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --check and --effects above maxStates
+    const char* goal = nullptr;           // --goal: "conflicts" or "states"
+    uint32_t beam = 32;                   // of --goal: sets kept after each step
+    uint32_t maxReductions = 4;           // of --goal: the most reductions applied together
 };
 
 // Usage: no argument at all (usage text on stdout, status 2). Help and

@@ -15,8 +15,11 @@
 #include "apply/EffectsJson.h"
 #include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
+#include "apply/GoalReport.h"
+#include "apply/GoalSearch.h"
 #include "apply/NetText.h"
 #include "apply/ReductionPairs.h"
+#include "apply/SetEffects.h"
 #include "apply/SignalCodes.h"
 #include "apply/SymbolicCheck.h"
 #include "apply/SymbolicEffects.h"
@@ -83,17 +86,6 @@ bool readNet(const std::string& text, const char* name, StgNet& net) {
 }
 
 }  // namespace
-
-std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
-                                const std::vector<AppliedReduction>& reductions) {
-    std::vector<uint32_t> delayed;
-    for (const AppliedReduction& r : reductions)
-        for (uint32_t t = 0; t < reduced.transitions.size(); t++)
-            if (reduced.transitions[t] == original.transitions[r.delayed] &&
-                std::find(delayed.begin(), delayed.end(), t) == delayed.end())
-                delayed.push_back(t);  // each delayed transition once
-    return delayed;
-}
 
 bool checkApplied(const std::string& label, const std::string& text, const StgNet& original,
                   const OriginalStates& states, const std::vector<AppliedReduction>& reductions, size_t maxEvents,
@@ -273,6 +265,56 @@ bool checkAndSay(const std::string& label, const std::string& text, const StgNet
     return passed;
 }
 
+// --dot and --png of the reduced STG; false after an error reported.
+bool writeDrawings(const ApplyOptions& o, const std::string& reducedText, const std::vector<std::string>& places) {
+    if (!o.dot && !o.png) return true;
+    StgNet reduced;
+    std::vector<Diagnostic> messages;
+    parseGText(reducedText, o.path, reduced, messages);
+    std::string graph = dotGraph(reduced, o.path, places);
+    if (o.dot && !writeOutput(o.dot, graph)) return false;
+    std::string problem;
+    std::vector<unsigned char> png;
+    if (o.png && !renderPng(graph, o.png, png, problem)) {
+        reportError("%s", problem.c_str());
+        return false;
+    }
+    return !o.png || writeOutputFile(o.png, png);
+}
+
+// --goal: the search, its steps on the standard output, the reduced STG to -o
+// and its drawings. Returns the exit status.
+int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
+               const std::vector<AppliedReduction>& given) {
+    EffectsBase base;
+    bool above = false;
+    std::string problem;
+    if (!prepareEffects(net, text, o.maxStates, base, above, problem)) {
+        reportError("%s: %s", o.path, problem.c_str());
+        return 2;
+    }
+    GoalSettings settings;
+    settings.goal = std::strcmp(o.goal, "states") == 0 ? Goal::States : Goal::Conflicts;
+    settings.beam = o.beam;
+    settings.maxReductions = o.maxReductions;
+    settings.jobs = o.jobs;
+    settings.maxEvents = o.maxEvents;
+    GoalOutcome outcome;
+    if (!searchGoal(base, given, settings, outcome, problem)) {
+        reportError("%s: %s", o.path, problem.c_str());
+        return 2;
+    }
+    std::fprintf(stderr, "%s: goal search: %llu sets evaluated, %llu checked\n", o.path,
+                 static_cast<unsigned long long>(outcome.evaluated), static_cast<unsigned long long>(outcome.checked));
+    std::vector<AppliedReduction> chosen;
+    for (const GoalStep& s : outcome.steps) chosen.push_back(s.added);
+    std::vector<std::string> places;
+    const std::string reducedText = rewriteGText(text, net, chosen, places);
+    if (!writeOutput(nullptr, goalText(settings, outcome, o.format))) return 2;
+    if (o.output && !writeOutput(o.output, reducedText)) return 2;
+    return writeDrawings(o, reducedText, places) ? 0 : 2;
+}
+
 }  // namespace
 
 int runApply(int argc, char** argv) {
@@ -325,7 +367,7 @@ int runApply(int argc, char** argv) {
         for (std::string line; std::getline(in, line);)
             if (line.find_first_not_of(" \t\r") != std::string::npos) o.reductions.push_back(line);
     }
-    if (o.reductions.empty()) {
+    if (o.reductions.empty() && !o.goal) {
         reportError("no reduction given");
         return 2;
     }
@@ -338,6 +380,7 @@ int runApply(int argc, char** argv) {
     }
     if (ErrorLevel >= 2) return 2;
 
+    if (o.goal) return goalOutput(o, text, net, reductions);
     if (o.effects) {
         std::string table;
         if (!effectsOutput(o, text, net, reductions, table)) return 2;
@@ -358,20 +401,6 @@ int runApply(int argc, char** argv) {
         passed = checkAndSay(all, text, net, states, reductions, o.maxEvents) && passed;
         if (ErrorLevel >= 2) return 2;
     }
-    if (!writeOutput(o.output, reducedText)) return 2;
-    if (o.dot || o.png) {
-        StgNet reduced;
-        std::vector<Diagnostic> messages;
-        parseGText(reducedText, o.path, reduced, messages);
-        std::string graph = dotGraph(reduced, o.path, places);
-        if (o.dot && !writeOutput(o.dot, graph)) return 2;
-        std::string problem;
-        std::vector<unsigned char> png;
-        if (o.png && !renderPng(graph, o.png, png, problem)) {
-            reportError("%s", problem.c_str());
-            return 2;
-        }
-        if (o.png && !writeOutputFile(o.png, png)) return 2;
-    }
+    if (!writeOutput(o.output, reducedText) || !writeDrawings(o, reducedText, places)) return 2;
     return passed ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "apply/ReducedCheck.h"
+#include "apply/SetEffects.h"
 #include "apply/ReductionText.h"
 #include "model/StgNet.h"
 
@@ -15,11 +16,6 @@ struct ApplyOptions;
 // The whole of vexil-apply: command line, reading, applying, checking and
 // writing. Returns the exit status.
 int runApply(int argc, char** argv);
-
-// The transitions of the reduced net that the reductions delay, each once,
-// in the order of the reductions.
-std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
-                                const std::vector<AppliedReduction>& reductions);
 
 // Checks the original's text reduced by the given reductions: line is
 // "LABEL: outcome\n", and the result true when the check passes. False, with

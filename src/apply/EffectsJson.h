@@ -2,6 +2,8 @@
 #define VEXIL_APPLY_EFFECTSJSON_H
 
 #include <string>
+
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "apply/EffectsTable.h"
@@ -11,5 +13,11 @@
 // and with pairs "not_with" per checked row and "pairs": {"among",
 // "conflicts": [{"rows", "reductions", "problem", "decided"}]}.
 std::string effectsJson(const std::vector<EffectsRow>& rows, const PairTable* pairs = nullptr);
+
+// One row as an object with the CSV header's keys, "row" (number) first; a
+// figure not known is null.
+nlohmann::ordered_json effectsRowJson(const EffectsRow& row, uint32_t number);
+// A value as vexil-apply writes JSON: indented, a newline at the end.
+std::string jsonText(const nlohmann::ordered_json& value);
 
 #endif

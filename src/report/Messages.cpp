@@ -14,6 +14,7 @@ std::atomic<int> ErrorLevel(0);
 namespace {
 
 FatalExitHook fatalExitHook = nullptr;
+std::atomic<int> warningsMuted(0);
 
 void raiseErrorLevel(int level) {
     int now = ErrorLevel.load();
@@ -56,7 +57,11 @@ void reportError(const char* format, ...) {
     va_end(args);
 }
 
+void muteWarnings() { warningsMuted++; }
+void unmuteWarnings() { warningsMuted--; }
+
 void reportWarning(const char* format, ...) {
+    if (warningsMuted.load() > 0) return;
     va_list args;
     va_start(args, format);
     report(1, "Warning", format, args);

@@ -14,6 +14,11 @@ extern std::atomic<int> ErrorLevel;
 void reportError(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // "\nWarning: %s\n" on stderr; raises ErrorLevel to 1 and returns.
 void reportWarning(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// While muted, warnings are dropped and leave ErrorLevel as it is: for the
+// runs a program makes on nets derived from its input, whose labels warn as
+// the input's already did. Counts: each mute is undone by one unmute.
+void muteWarnings();
+void unmuteWarnings();
 // reportError, then exit with ErrorLevel.
 [[noreturn]] void failFatal(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

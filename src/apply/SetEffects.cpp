@@ -1,0 +1,65 @@
+#include "apply/SetEffects.h"
+
+#include <algorithm>
+
+#include "apply/GRewrite.h"
+#include "unfold/GReader.h"
+
+std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
+                                const std::vector<AppliedReduction>& reductions) {
+    std::vector<uint32_t> delayed;
+    for (const AppliedReduction& r : reductions)
+        for (uint32_t t = 0; t < reduced.transitions.size(); t++)
+            if (reduced.transitions[t] == original.transitions[r.delayed] &&
+                std::find(delayed.begin(), delayed.end(), t) == delayed.end())
+                delayed.push_back(t);  // each delayed transition once
+    return delayed;
+}
+
+bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStates, EffectsBase& base,
+                    bool& aboveLimit, std::string& problem) {
+    base.net = &net;
+    base.text = &text;
+    base.states = exploreOriginal(net, maxStates);
+    aboveLimit = base.states.exploration == Exploration::TooLarge;
+    if (base.states.exploration != Exploration::Complete) {
+        problem = aboveLimit ? "the state graph has more than " + std::to_string(maxStates) + " states (--max-states)"
+                             : "the net is not safe";
+        return false;
+    }
+    base.signals = signalsOf(net);
+    std::string signal;
+    if (!stateCodes(base.states.states.graph, base.signals, base.codes, signal)) {
+        problem = "the net is not consistent: no initial value of " + signal + " fits every transition of it";
+        return false;
+    }
+    base.before = effectsOf(base.states.states, base.codes, base.signals);
+    return true;
+}
+
+void reducedNet(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
+    std::vector<std::string> places;
+    std::vector<Diagnostic> messages;
+    parseGText(rewriteGText(*base.text, *base.net, chosen, places), "reduced", reduced, messages);
+}
+
+EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, bool& aboveLimit) {
+    EffectsRow row;
+    row.before = base.before;
+    StgNet reduced;
+    reducedNet(base, chosen, reduced);
+    ReducedStates after;
+    Exploration e = exploreReduced(*base.net, base.states.states, reduced, base.states.maxStates, after);
+    row.afterKnown = e == Exploration::Complete;
+    aboveLimit = e == Exploration::TooLarge;
+    if (row.afterKnown) row.after = effectsOf(after, base.codes, base.signals);
+    return row;
+}
+
+std::string setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents) {
+    StgNet reduced;
+    reducedNet(base, chosen, reduced);
+    CheckOutcome outcome = checkReducedNet(*base.net, base.states, reduced, delayedIn(*base.net, reduced, chosen),
+                                           maxEvents);
+    return outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+}
