@@ -171,6 +171,7 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
             if (!readWholeNumber(value, MaxBeam, n))
                 return invalid("option --beam needs a number of sets from 1 to " + std::to_string(MaxBeam));
             o.beam = static_cast<uint32_t>(n);
+            o.beamGiven = true;
             break;
         case MaxReductions:
             if (!readWholeNumber(value, MaxGoalReductions, n))

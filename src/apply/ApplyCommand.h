@@ -30,6 +30,7 @@ struct ApplyOptions {
     uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --check and --effects above maxStates
     const char* goal = nullptr;           // --goal: "conflicts" or "states"
     uint32_t beam = 32;                   // of --goal: sets kept after each step
+    bool beamGiven = false;
     uint32_t maxReductions = 4;           // of --goal: the most reductions applied together
 };
 

@@ -282,6 +282,8 @@ bool writeDrawings(const ApplyOptions& o, const std::string& reducedText, const 
     return !o.png || writeOutputFile(o.png, png);
 }
 
+const uint32_t SymbolicBeam = 4;
+
 // --goal: the search, its steps on the standard output, the reduced STG to -o
 // and its drawings. Returns the exit status.
 int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
@@ -289,13 +291,29 @@ int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net
     EffectsBase base;
     bool above = false;
     std::string problem;
-    if (!prepareEffects(net, text, o.maxStates, base, above, problem)) {
+    if (!prepareEffects(net, text, o.maxStates, base, above, problem) && !above) {
         reportError("%s: %s", o.path, problem.c_str());
         return 2;
     }
+    if (above) {  // figures and checks from BDDs, the original's first
+        base.symbolic = true;
+        base.maxNodes = o.maxNodes;
+        base.threads = threadsForJobs(o.jobs);
+        SymbolicRun run;
+        run.maxNodes = o.maxNodes;
+        std::vector<EffectsRow> none;
+        if (!symbolicSetEffects(text, net, {}, run, none, problem)) {
+            reportError("%s: %s", o.path, problem.c_str());
+            return 2;
+        }
+        base.before = run.before;
+        std::fprintf(stderr, "%s: the state graph has more than %llu states (--max-states): figures from BDDs\n",
+                     o.path, static_cast<unsigned long long>(o.maxStates));
+    }
     GoalSettings settings;
     settings.goal = std::strcmp(o.goal, "states") == 0 ? Goal::States : Goal::Conflicts;
-    settings.beam = o.beam;
+    // A set costs seconds of BDDs where a state graph takes milliseconds: a narrower beam unless one is given.
+    settings.beam = o.beamGiven || !base.symbolic ? o.beam : SymbolicBeam;
     settings.maxReductions = o.maxReductions;
     settings.jobs = o.jobs;
     settings.maxEvents = o.maxEvents;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "apply/ListedReductions.h"
+#include "apply/SymbolicEffects.h"
 #include "util/ThreadPool.h"
 
 namespace {
@@ -54,7 +55,7 @@ public:
         std::vector<int> beam{0};
         for (uint32_t size = 1; size <= settings.maxReductions && !beam.empty(); size++) {
             std::vector<int> fresh = extend(beam, outcome);
-            evaluate(fresh, outcome);
+            if (!evaluate(fresh, outcome, problem)) return false;
             beam = select(fresh, best, outcome);
         }
         explain(best, outcome);
@@ -145,13 +146,30 @@ private:
         return fresh;
     }
 
-    void evaluate(const std::vector<int>& fresh, GoalOutcome& outcome) {
+    // The figures of the fresh sets; on BDDs their checks as well, all in one batch.
+    bool evaluate(const std::vector<int>& fresh, GoalOutcome& outcome, std::string& problem) {
+        outcome.evaluated += fresh.size();
+        if (base.symbolic) {
+            std::vector<std::vector<AppliedReduction>> sets;
+            for (int n : fresh) sets.push_back(reductionsOf(nodes[size_t(n)].members));
+            SymbolicRun run;
+            run.maxNodes = base.maxNodes;
+            run.threads = base.threads;
+            std::vector<EffectsRow> rows;
+            if (!sets.empty() && !symbolicSetEffects(*base.text, *base.net, sets, run, rows, problem)) return false;
+            for (size_t k = 0; k < fresh.size(); k++) {
+                nodes[size_t(fresh[k])].row = rows[k];
+                nodes[size_t(fresh[k])].checked = true;
+            }
+            outcome.checked += fresh.size();
+            return true;
+        }
         runParallel(static_cast<uint32_t>(fresh.size()), threads, [&](uint32_t i, unsigned) {
             Node& n = nodes[size_t(fresh[i])];
             bool above;
             n.row = setFigures(base, reductionsOf(n.members), above);
         });
-        outcome.evaluated += fresh.size();
+        return true;
     }
 
     bool better(int a, int b) const {
@@ -176,7 +194,9 @@ private:
         std::sort(ranked.begin(), ranked.end(), [&](int a, int b) { return better(a, b); });
         std::vector<int> beam;
         const size_t batch = std::max<size_t>(threads, 1);
-        for (size_t at = 0; at < ranked.size() && beam.size() < settings.beam; at += batch) {
+        for (size_t at = 0; base.symbolic && at < ranked.size() && beam.size() < settings.beam; at++)
+            if (nodes[size_t(ranked[at])].row.check == "passes") beam.push_back(ranked[at]);
+        for (size_t at = 0; !base.symbolic && at < ranked.size() && beam.size() < settings.beam; at += batch) {
             const size_t end = std::min(ranked.size(), at + batch);
             runParallel(static_cast<uint32_t>(end - at), threads, [&](uint32_t i, unsigned) {
                 Node& n = nodes[size_t(ranked[at + i])];

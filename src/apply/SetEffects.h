@@ -21,6 +21,12 @@ struct EffectsBase {
     Signals signals;
     StateCodes codes;
     NetEffects before;
+    // Above the explicit limit the figures and checks come from BDDs, a whole
+    // batch of sets at once (symbolicSetEffects), up to maxNodes nodes on
+    // `threads` processes; states, signals and codes are then unused.
+    bool symbolic = false;
+    uint32_t maxNodes = 0;
+    unsigned threads = 1;
 };
 
 // The transitions of the reduced net that the reductions delay, each once,

@@ -15,8 +15,20 @@
 
 bool symbolicEffects(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
                      SymbolicRun& run, std::vector<EffectsRow>& rows, std::string& problem) {
+    std::vector<std::vector<AppliedReduction>> sets;
+    for (const AppliedReduction& r : reductions) sets.push_back({r});
+    if (!symbolicSetEffects(text, net, sets, run, rows, problem)) return false;
+    for (uint32_t i = 0; i < reductions.size(); i++) rows[i].reduction = reductions[i].text;
+    return true;
+}
+
+bool symbolicSetEffects(const std::string& text, const StgNet& net,
+                        const std::vector<std::vector<AppliedReduction>>& sets, SymbolicRun& run,
+                        std::vector<EffectsRow>& rows, std::string& problem) {
     Signals signals = signalsOf(net);
-    SymbolicStates symbolic(net, signals, run.maxNodes);
+    size_t largest = 2;  // the engine's slots for added places: two, or as many as a set needs
+    for (const auto& set : sets) largest = std::max(largest, set.size());
+    SymbolicStates symbolic(net, signals, run.maxNodes, static_cast<uint32_t>(largest));
     const std::string above = "the state graph needs more than " + std::to_string(run.maxNodes) + " BDD nodes (--max-nodes)";
     Exploration e = symbolic.explore();
     if (e != Exploration::Complete) {
@@ -34,23 +46,33 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         problem = "the net is not consistent: no initial value of " + signal + " fits every transition of it";
         return false;
     }
-    auto reducedBy = [&](const AppliedReduction& r, StgNet& reduced) {
+    run.before = before;
+    auto reducedBy = [&](const std::vector<AppliedReduction>& set, StgNet& reduced) {
         std::vector<std::string> places;
         std::vector<Diagnostic> messages;
-        parseGText(rewriteGText(text, net, {r}, places), "reduced", reduced, messages);
+        parseGText(rewriteGText(text, net, set, places), "reduced", reduced, messages);
+    };
+    auto delayedOf = [](const std::vector<AppliedReduction>& set) {
+        std::vector<uint32_t> delayed;
+        for (const AppliedReduction& r : set)
+            if (std::find(delayed.begin(), delayed.end(), r.delayed) == delayed.end()) delayed.push_back(r.delayed);
+        return delayed;
     };
     // Safe (unfolded) and the delayed transition occurring, from the unfoldings, on the threads.
     enum Unfolded : char { Unsafe, Vanished, Occurs };
-    std::vector<Unfolded> unfolded(reductions.size(), Unsafe);
-    runParallel(static_cast<uint32_t>(reductions.size()), run.threads, [&](uint32_t i, unsigned) {
+    std::vector<Unfolded> unfolded(sets.size(), Unsafe);
+    runParallel(static_cast<uint32_t>(sets.size()), run.threads, [&](uint32_t i, unsigned) {
         StgNet reduced;
-        reducedBy(reductions[i], reduced);
+        reducedBy(sets[i], reduced);
         PrefixDescription prefix;
         std::string why;
         if (!unfold(reduced, prefix, why)) return;
-        unfolded[i] = Vanished;
-        for (uint32_t label : prefix.eventLabels)
-            if (reduced.transitions[label - 1] == net.transitions[reductions[i].delayed]) unfolded[i] = Occurs;
+        std::vector<bool> occurs(reduced.transitions.size(), false);
+        for (uint32_t label : prefix.eventLabels) occurs[label - 1] = true;
+        unfolded[i] = Occurs;
+        for (uint32_t t = 0; t < reduced.transitions.size(); t++)
+            for (uint32_t d : delayedOf(sets[i]))
+                if (reduced.transitions[t] == net.transitions[d] && !occurs[t]) unfolded[i] = Vanished;
     });
     // The rows on forked copies of this process, which share the original's BDDs: the engine is one per process.
     struct Figures {
@@ -60,13 +82,13 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
     auto figuresOf = [&](uint32_t i) {
         Figures f{};
         StgNet reduced;
-        reducedBy(reductions[i], reduced);
+        reducedBy(sets[i], reduced);
         symbolic.runRow([&] {
             f = Figures{};
             f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
             if (f.afterKnown) f.after = symbolic.reducedEffects();
             f.afterKnown = f.afterKnown && !symbolic.exhausted();
-            f.decided = f.afterKnown && symbolic.checkReduced({reductions[i].delayed}, f.deadlock, f.starved);
+            f.decided = f.afterKnown && symbolic.checkReduced(delayedOf(sets[i]), f.deadlock, f.starved);
         });
         return std::string(reinterpret_cast<const char*>(&f), sizeof f);
     };
@@ -75,15 +97,14 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
     // the memory holds at that size.
     const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
     const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
-    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures);
-    rows.assign(reductions.size(), EffectsRow());
+    runForked(static_cast<uint32_t>(sets.size()), workers, figuresOf, figures);
+    rows.assign(sets.size(), EffectsRow());
     run.undecided = 0;
-    for (uint32_t i = 0; i < reductions.size(); i++) {
+    for (uint32_t i = 0; i < sets.size(); i++) {
         Figures f;
         assert(figures[i].size() == sizeof f);
         std::memcpy(&f, figures[i].data(), sizeof f);
         EffectsRow& row = rows[i];
-        row.reduction = reductions[i].text;
         row.before = before;
         row.afterKnown = f.afterKnown;
         row.after = f.after;

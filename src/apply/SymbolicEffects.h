@@ -26,8 +26,16 @@ struct SymbolicRun {
     uint32_t maxNodes = DefaultMaxNodes;
     unsigned threads = 1;
     uint32_t undecided = 0;
+    NetEffects before;  // the original's figures, once it is explored
 };
 bool symbolicEffects(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
                      SymbolicRun& run, std::vector<EffectsRow>& rows, std::string& problem);
+
+// The same for sets of reductions, each row the net with all of one set
+// applied together; its check passes when every delayed transition of the
+// set occurs and none is starved. A row's reduction is left empty.
+bool symbolicSetEffects(const std::string& text, const StgNet& net,
+                        const std::vector<std::vector<AppliedReduction>>& sets, SymbolicRun& run,
+                        std::vector<EffectsRow>& rows, std::string& problem);
 
 #endif
