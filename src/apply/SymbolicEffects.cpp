@@ -25,7 +25,7 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
     }
     std::string signal;
     bool consistent = symbolic.consistent(signal);
-    NetEffects before = consistent ? symbolic.originalEffects() : NetEffects();
+    NetEffects before = consistent ? symbolic.originalEffects(run.rule) : NetEffects();
     if (symbolic.exhausted()) {
         problem = above;
         return false;
@@ -62,7 +62,7 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         StgNet reduced;
         reducedBy(reductions[i], reduced);
         f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
-        if (f.afterKnown) f.after = symbolic.reducedEffects();
+        if (f.afterKnown) f.after = symbolic.reducedEffects(run.rule);
         f.afterKnown = f.afterKnown && !symbolic.exhausted();
         f.decided = f.afterKnown && symbolic.checkReduced({reductions[i].delayed}, f.deadlock, f.starved);
         return std::string(reinterpret_cast<const char*>(&f), sizeof f);
