@@ -84,16 +84,18 @@ std::string scriptOf(const std::vector<EffectsRow>& rows, const std::vector<Effe
     s += "set title \"" + std::to_string(rows.size()) + " reductions: the best front joined, its rows numbered\"\n";
     s += "set xlabel \"signal codes in conflict after\"\nset ylabel \"concurrent pairs removed\"\n";
     s += "set grid\nset key outside top center horizontal\nset xtics " + number(ticStep(right)) + "\nset ytics " + number(ticStep(top)) + "\n";
+    // Room on the right for the labels, which are left-aligned at their points.
     const double padX = std::max(0.5, right / 20), padY = std::max(0.5, top / 20);
-    s += "set xrange [" + number(-padX) + ":" + number(right + padX) + "]\n";
+    s += "set xrange [" + number(-padX) + ":" + number(right + std::max(0.5, right / 8)) + "]\n";
     s += "set yrange [" + number(-padY) + ":" + number(top + padY) + "]\n";
     std::vector<std::string> plots;
     if (!passing.empty()) {
         s += "$passes << EOD\n";
         for (const auto& p : passing)
-            s += number(p.first.x) + " " + number(p.first.y) + " " + std::to_string(p.second.size()) + "\n";
+            s += number(p.first.x) + " " + number(p.first.y) + " " +
+                 number(std::min(4.0, 1.3 + 0.5 * std::sqrt(double(p.second.size() - 1)))) + "\n";
         s += "EOD\n";
-        plots.push_back("$passes using 1:2:(1.3 + 0.5 * sqrt($3 - 1)) with points pt 7 ps variable "
+        plots.push_back("$passes using 1:2:3 with points pt 7 ps variable "
                         "lc rgb \"#4a78b5\" title \"passes (larger: several rows)\"");
     }
     if (!others.empty()) {

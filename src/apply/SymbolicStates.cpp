@@ -318,9 +318,12 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& reachable, con
                                    const std::vector<std::pair<uint32_t, uint32_t>>* among, CountRule rule) {
     NetEffects f;
     bdd states = reachable;
-    if (rule == CountRule::Stable)
+    if (rule == CountRule::Stable) {
+        bdd dummyEnabled = bddfalse;  // a small BDD over the places: one conjunction with the states, not one per dummy
         for (uint32_t t = 0; t < moves.moves.size(); t++)
-            if (signals.signalOf[t] < 0) states &= !moves.moves[t].enabled;
+            if (signals.signalOf[t] < 0) dummyEnabled |= moves.moves[t].enabled;
+        states &= !dummyEnabled;
+    }
     f.states = bdd_satcount(states);  // every variable is fixed by the marking in a reachable state
     bdd conflict = bddfalse;
     for (uint32_t x = 0; x < signals.names.size(); x++) {
