@@ -53,8 +53,8 @@ const unsigned MaxPairRows = 100000;
 const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
-    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs,
-    Stable, Plot, End
+    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs,
+    Jobs, Stable, Plot, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -165,7 +165,8 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
     }
     if (parsed.unknown) return invalid(std::string("unknown option ") + parsed.unknown);
     if (o.plot && !o.effects) return invalid("option --plot needs --effects");
-    if (o.plot && plotFormat(o.plot) == PlotFormat::None) return invalid("option --plot needs a file name ending in .png or .svg");
+    if (o.plot && plotFormat(o.plot) == PlotFormat::None)
+        return invalid("option --plot needs a file name ending in .png or .svg");
     if (!parsed.operands.empty()) o.path = parsed.operands[0];
     for (size_t i = 1; i < parsed.operands.size(); i++) o.reductions.push_back(parsed.operands[i]);
     return command;

@@ -81,10 +81,12 @@ std::string scriptOf(const std::vector<EffectsRow>& rows, const std::vector<Effe
                         ? "set terminal svg size 900,640 noenhanced font \"sans,11\" background rgb \"white\"\n"
                         : "set terminal pngcairo size 900,640 noenhanced font \"sans,10\"\n";
     s += "set output\n";  // the standard output, which the caller sends to a file of its own
-    s += "set title \"" + std::to_string(rows.size()) + " reductions: the best front joined, its rows numbered\"\n";
+    s += "set title \"" + std::to_string(rows.size()) + (rows.size() == 1 ? " reduction" : " reductions") +
+         ": the best front joined, its rows numbered\"\n";
     s += "set xlabel \"signal codes in conflict after\"\nset ylabel \"concurrent pairs removed\"\n";
-    s += "set grid\nset key outside top center horizontal\nset xtics " + number(ticStep(right)) + "\nset ytics " + number(ticStep(top)) + "\n";
-    // Room on the right for the labels, which are left-aligned at their points.
+    s += "set grid\nset key outside top center horizontal\n";
+    s += "set xtics " + number(ticStep(right)) + "\nset ytics " + number(ticStep(top)) + "\n";
+    // A margin around the points, wider on the right for the labels, which start at their points.
     const double padX = std::max(0.5, right / 20), padY = std::max(0.5, top / 20);
     s += "set xrange [" + number(-padX) + ":" + number(right + std::max(0.5, right / 8)) + "]\n";
     s += "set yrange [" + number(-padY) + ":" + number(top + padY) + "]\n";

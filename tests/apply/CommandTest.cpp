@@ -340,7 +340,8 @@ TEST(ApplyCommand, EffectsPlotDrawsTheRowsBesideTheTable) {
     r = runProgram(Apply, {sequencer, "--effects", "--from", list.path(), "-o", svg, "--plot", svg});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "\nError: cannot write " + svg + ": it is also the file of -o\n");
-    r = runProgram("/usr/bin/env", {"PATH=/nonexistent", Apply, sequencer, "--effects", "--from", list.path(), "--plot", svg});
+    r = runProgram("/usr/bin/env",
+                   {"PATH=/nonexistent", Apply, sequencer, "--effects", "--from", list.path(), "--plot", svg});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nError: cannot run gnuplot (Debian package gnuplot-nox) to draw " + svg + "\n");

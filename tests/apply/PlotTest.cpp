@@ -153,6 +153,9 @@ TEST(Plot, RendersAValidPngAndSvgWithTheFrontLabelled) {
     text = readFile(svg.path());
     EXPECT_EQ(count(text, "<text>steps</text>"), 1u);
     EXPECT_EQ(count(text, "<text>1</text>") + count(text, "<text>2</text>"), 2u);
+    // Nothing to draw still draws the axes, and says why they are empty.
+    ASSERT_TRUE(plotChoice({row(0, 0, "fails", false)}, nullptr, svg.path(), problem)) << problem;
+    EXPECT_EQ(count(readFile(svg.path()), "<text>no reduction has figures after</text>"), 1u);
 }
 
 TEST(Plot, ProblemsNameTheCause) {
