@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages vexil needs to build and test; does nothing when all are there.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev minisat libcadical-dev clang libclang-rt-14-dev graphviz nlohmann-json3-dev libbdd-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev minisat libcadical-dev clang libclang-rt-14-dev graphviz nlohmann-json3-dev libbdd-dev gnuplot-nox)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

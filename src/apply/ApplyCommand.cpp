@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "apply/Plot.h"
 #include "unfold/UnfoldFile.h"
 #include "util/OptionTable.h"
 
@@ -13,9 +14,10 @@ const char* const ApplyUsageText =
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
     "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
+    "\t            [--stable] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
     "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
-    "\t            [-o reduced.g] [--dot FILE] [--png FILE]\n"
+    "\t            [--stable] [-o reduced.g] [--dot FILE] [--png FILE] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -33,7 +35,9 @@ const char* const ApplyUsageText =
     "codes in conflict (states with one code that enable different non-input\n"
     "signals) and concurrent transition pairs, before and after, and its check;\n"
     "--pairs K also checks every two of the first K rows that pass together and\n"
-    "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
+    "names the rows each cannot be applied with. --stable counts only the states in\n"
+    "which no dummy is enabled; --plot draws the rows, codes in conflict after\n"
+    "against pairs removed, with gnuplot. -j N evaluates them on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
@@ -43,7 +47,8 @@ const char* const ApplyUsageText =
     "given or else those vexil lists for the net reduced so far, the best W of each\n"
     "size that pass --check are kept (--beam, default 32), up to K reductions\n"
     "(--max-reductions, default 4). It prints the steps, writes the reduced STG to\n"
-    "-o and draws it with --dot and --png.\n"
+    "-o and draws it with --dot and --png; --plot draws the sets it checked and\n"
+    "its steps as a path.\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
     "whose prefix would exceed N events is not checked, and its check fails.\n\n"
@@ -61,8 +66,8 @@ const unsigned MaxGoalReductions = 64;
 const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
-    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs,
-    GoalKey, Beam, MaxReductions, End
+    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs,
+    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -83,6 +88,8 @@ const Option Options[] = {
     {nullptr, "--format", "FORMAT", false, nullptr},
     {nullptr, "--pairs", "K", false, nullptr},
     {"-j", "--jobs", "N", true, nullptr},
+    {nullptr, "--stable", nullptr, false, nullptr},
+    {nullptr, "--plot", "FILE", false, nullptr},
     {nullptr, "--goal", "GOAL", false, nullptr},
     {nullptr, "--beam", "W", false, nullptr},
     {nullptr, "--max-reductions", "K", false, nullptr},
@@ -136,6 +143,8 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         case Sort: file = &o.sort; break;
         case Check: o.check = true; break;
         case Effects: o.effects = true; break;
+        case Stable: o.stable = true; break;
+        case Plot: file = &o.plot; break;
         case MaxEvents:
             if (!readMaxEvents(value, o.maxEvents, problem)) return invalid(problem);
             break;
@@ -188,6 +197,9 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         if (file) *file = value;
     }
     if (parsed.unknown) return invalid(std::string("unknown option ") + parsed.unknown);
+    if (o.plot && !o.effects && !o.goal) return invalid("option --plot needs --effects or --goal");
+    if (o.plot && plotFormat(o.plot) == PlotFormat::None)
+        return invalid("option --plot needs a file name ending in .png or .svg");
     if (!parsed.operands.empty()) o.path = parsed.operands[0];
     for (size_t i = 1; i < parsed.operands.size(); i++) o.reductions.push_back(parsed.operands[i]);
     return command;

@@ -26,6 +26,8 @@ struct ApplyOptions {
     bool pairsGiven = false;
     unsigned jobs = 0;
     const char* sort = nullptr;
+    bool stable = false;         // count only the states in which no dummy is enabled
+    const char* plot = nullptr;  // the picture of the rows, .png or .svg
     uint64_t maxStates = DefaultMaxStates;
     uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --check and --effects above maxStates
     const char* goal = nullptr;           // --goal: "conflicts" or "states"

@@ -18,6 +18,7 @@
 #include "apply/GoalReport.h"
 #include "apply/GoalSearch.h"
 #include "apply/NetText.h"
+#include "apply/Plot.h"
 #include "apply/ReductionPairs.h"
 #include "apply/SetEffects.h"
 #include "apply/SignalCodes.h"
@@ -66,9 +67,10 @@ bool writeOutput(const char* path, const std::string& text) {
 // Two roles for one file would lose one of them: refused as the input is.
 bool distinctFiles(const ApplyOptions& o) {
     const std::pair<const char*, const char*> files[] = {
-        {"--from", o.from}, {"-o", o.output}, {"--dot", o.dot}, {"--png", o.png}};
-    for (size_t i = 0; i < 4; i++)
-        for (size_t j = i + 1; j < 4; j++)
+        {"--from", o.from}, {"-o", o.output}, {"--dot", o.dot}, {"--png", o.png}, {"--plot", o.plot}};
+    const size_t n = sizeof files / sizeof files[0];
+    for (size_t i = 0; i < n; i++)
+        for (size_t j = i + 1; j < n; j++)
             if (files[i].second && files[j].second && std::strcmp(files[i].second, "-") != 0 &&
                 sameFile(files[i].second, files[j].second)) {
                 reportError("cannot write %s: it is also the file of %s", files[j].second, files[i].first);
@@ -124,12 +126,23 @@ std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows,
     return format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
 }
 
+// The rows drawn with --plot; false after an error reported.
+bool plotted(const ApplyOptions& o, const std::vector<EffectsRow>& rows) {
+    std::string problem;
+    if (!o.plot || plotChoice(rows, nullptr, o.plot, problem)) return true;
+    if (!problem.empty()) reportError("%s", problem.c_str());
+    return false;
+}
+
+CountRule countRule(const ApplyOptions& o) { return o.stable ? CountRule::Stable : CountRule::Every; }
+
 // The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there.
 bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
                            const std::vector<AppliedReduction>& reductions, std::string& out) {
     SymbolicRun run;
     run.maxNodes = o.maxNodes;
     run.threads = threadsForJobs(o.jobs);
+    run.rule = countRule(o);
     std::vector<EffectsRow> rows;
     std::string problem;
     if (!symbolicEffects(text, net, reductions, run, rows, problem)) {
@@ -148,7 +161,7 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
         for (uint32_t j = i + 1; j < pairs.among; j++)
             if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
     out = rowsText(o, rows, pairs);
-    return true;
+    return plotted(o, rows);
 }
 
 }  // namespace
@@ -177,7 +190,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
                     signal.c_str());
         return false;
     }
-    NetEffects before = effectsOf(states.states, codes, signals);
+    NetEffects before = effectsOf(states.states, codes, signals, countRule(o));
     auto reducedBy = [&](const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
         std::vector<std::string> places;
         std::vector<Diagnostic> messages;
@@ -199,7 +212,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
                     Exploration e = exploreReduced(net, states.states, reduced, o.maxStates, after);
                     row.afterKnown = e == Exploration::Complete;
                     aboveLimit[i] = e == Exploration::TooLarge;
-                    if (row.afterKnown) row.after = effectsOf(after, codes, signals);
+                    if (row.afterKnown) row.after = effectsOf(after, codes, signals, countRule(o));
                     CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
                     row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
                 });
@@ -215,6 +228,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     SymbolicRun run;
     run.maxNodes = o.maxNodes;
     run.threads = threadsForJobs(o.jobs);
+    run.rule = countRule(o);
     std::vector<EffectsRow> symbolicRows;
     std::string problem;  // the original's BDDs above the node limit: those rows stay undecided
     if (!large.empty() && symbolicEffects(text, net, large, run, symbolicRows, problem))
@@ -251,7 +265,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
             if (!p.verdict.problem.empty()) pairs.pairs.push_back(p);
     }
     out = rowsText(o, rows, pairs);
-    return true;
+    return plotted(o, rows);
 }
 
 namespace {
@@ -291,7 +305,7 @@ int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net
     EffectsBase base;
     bool above = false;
     std::string problem;
-    if (!prepareEffects(net, text, o.maxStates, base, above, problem) && !above) {
+    if (!prepareEffects(net, text, o.maxStates, countRule(o), base, above, problem) && !above) {
         reportError("%s: %s", o.path, problem.c_str());
         return 2;
     }
@@ -301,6 +315,7 @@ int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net
         base.threads = threadsForJobs(o.jobs);
         SymbolicRun run;
         run.maxNodes = o.maxNodes;
+        run.rule = base.rule;
         std::vector<EffectsRow> none;
         if (!symbolicSetEffects(text, net, {}, run, none, problem)) {
             reportError("%s: %s", o.path, problem.c_str());
@@ -328,6 +343,12 @@ int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net
     for (const GoalStep& s : outcome.steps) chosen.push_back(s.added);
     std::vector<std::string> places;
     const std::string reducedText = rewriteGText(text, net, chosen, places);
+    std::vector<EffectsRow> path;
+    for (const GoalStep& s : outcome.steps) path.push_back(s.row);
+    if (o.plot && !plotChoice(outcome.sets, &path, o.plot, problem)) {
+        if (!problem.empty()) reportError("%s", problem.c_str());
+        return 2;
+    }
     if (!writeOutput(nullptr, goalText(settings, outcome, o.format))) return 2;
     if (o.output && !writeOutput(o.output, reducedText)) return 2;
     return writeDrawings(o, reducedText, places) ? 0 : 2;
@@ -364,7 +385,7 @@ int runApply(int argc, char** argv) {
         reportError("no STG given");
         return 2;
     }
-    for (const char* output : {o.output, o.dot, o.png})
+    for (const char* output : {o.output, o.dot, o.png, o.plot})
         if (output && !checkOutputPath(output, input)) return 2;
     if (!distinctFiles(o)) return 2;
     if (o.prefix) {

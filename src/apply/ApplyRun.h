@@ -30,8 +30,9 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem);
 
 // The --effects output for the options' format, sort and pairs: one row per
 // reduction, from the state graphs, or from BDDs for an original or a reduced
-// net above the limit. False after an error reported (a bad sort key, an
-// original that is unsafe, too large or not consistent).
+// net above the limit, counted by the options' rule (--stable), and drawn
+// with --plot. False after an error reported (a bad sort key, an original
+// that is unsafe, too large or not consistent, a picture not drawn).
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
                    const std::vector<AppliedReduction>& reductions, std::string& out);
 

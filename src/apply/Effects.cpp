@@ -16,9 +16,8 @@ bool enables(const StateGraph& g, uint32_t s, uint32_t t) {
 
 // codeState[s]: the state of the original whose code s has (null: s itself).
 NetEffects effects(const StateGraph& g, const std::vector<uint32_t>* codeState, const StateCodes& codes,
-                   const Signals& signals) {
+                   const Signals& signals, CountRule rule) {
     NetEffects f;
-    f.states = g.stateCount();
     const uint32_t words = codes.words;
     // Per code: the non-input signals enabled at the first state with it, and whether another state differs.
     std::unordered_map<std::string, std::pair<std::string, bool>> byCode;
@@ -27,15 +26,19 @@ NetEffects effects(const StateGraph& g, const std::vector<uint32_t>* codeState, 
     std::vector<bool> concurrent(transitions * transitions, false);
     for (uint32_t s = 0; s < g.stateCount(); s++) {
         std::fill(enabled.begin(), enabled.end(), 0);
+        bool counted = true;  // every edge of a safe net's state is an enabled transition
         for (uint32_t e = g.firstEdge[s]; e < g.firstEdge[s + 1]; e++) {
             int32_t x = signals.signalOf[g.edgeTransition[e]];
             if (x >= 0 && !signals.input[x]) enabled[x / 64] |= uint64_t(1) << (x % 64);
+            if (x < 0 && rule == CountRule::Stable) counted = false;
             for (uint32_t k = g.firstEdge[s]; k < e; k++) {
                 uint32_t a = g.edgeTransition[k], b = g.edgeTransition[e];
                 if (a != b && enables(g, g.edgeTarget[k], b) && enables(g, g.edgeTarget[e], a))
                     concurrent[std::min(a, b) * transitions + std::max(a, b)] = true;
             }
         }
+        if (!counted) continue;
+        f.states++;
         const uint64_t* code = codes.of(codeState ? (*codeState)[s] : s);
         std::string key(reinterpret_cast<const char*>(code), words * sizeof(uint64_t));
         std::string set(reinterpret_cast<const char*>(enabled.data()), words * sizeof(uint64_t));
@@ -56,10 +59,10 @@ std::string countText(double n) {
     return text;
 }
 
-NetEffects effectsOf(const NetStates& original, const StateCodes& codes, const Signals& signals) {
-    return effects(original.graph, nullptr, codes, signals);
+NetEffects effectsOf(const NetStates& original, const StateCodes& codes, const Signals& signals, CountRule rule) {
+    return effects(original.graph, nullptr, codes, signals, rule);
 }
 
-NetEffects effectsOf(const ReducedStates& reduced, const StateCodes& codes, const Signals& signals) {
-    return effects(reduced.graph, &reduced.original, codes, signals);
+NetEffects effectsOf(const ReducedStates& reduced, const StateCodes& codes, const Signals& signals, CountRule rule) {
+    return effects(reduced.graph, &reduced.original, codes, signals, rule);
 }

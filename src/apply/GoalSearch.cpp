@@ -59,6 +59,8 @@ public:
             beam = select(fresh, best, outcome);
         }
         explain(best, outcome);
+        for (const Node& n : nodes)
+            if (n.checked && n.row.afterKnown && !n.members.empty()) outcome.sets.push_back(n.row);
         for (int n = best; n > 0; n = nodes[size_t(n)].parent) {
             GoalStep step;
             step.added = table[nodes[size_t(n)].added];
@@ -155,6 +157,7 @@ private:
             SymbolicRun run;
             run.maxNodes = base.maxNodes;
             run.threads = base.threads;
+            run.rule = base.rule;
             std::vector<EffectsRow> rows;
             if (!sets.empty() && !symbolicSetEffects(*base.text, *base.net, sets, run, rows, problem)) return false;
             for (size_t k = 0; k < fresh.size(); k++) {

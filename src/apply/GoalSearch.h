@@ -32,6 +32,7 @@ struct GoalStep {
 struct GoalOutcome {
     std::vector<GoalStep> steps;  // the chosen set, one reduction a step; empty when no set is better than none
     EffectsRow result;            // all of them applied together; the original's own figures without steps
+    std::vector<EffectsRow> sets; // every set checked, with figures, in the order met (no reduction named)
     uint64_t evaluated = 0;       // sets whose figures were computed
     uint64_t checked = 0;         // sets whose check ran
     // The sets one reduction larger than the chosen one: how many there are,

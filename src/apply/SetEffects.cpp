@@ -16,9 +16,10 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
     return delayed;
 }
 
-bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStates, EffectsBase& base,
-                    bool& aboveLimit, std::string& problem) {
+bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStates, CountRule rule,
+                    EffectsBase& base, bool& aboveLimit, std::string& problem) {
     base.net = &net;
+    base.rule = rule;
     base.text = &text;
     base.states = exploreOriginal(net, maxStates);
     aboveLimit = base.states.exploration == Exploration::TooLarge;
@@ -33,7 +34,7 @@ bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStat
         problem = "the net is not consistent: no initial value of " + signal + " fits every transition of it";
         return false;
     }
-    base.before = effectsOf(base.states.states, base.codes, base.signals);
+    base.before = effectsOf(base.states.states, base.codes, base.signals, rule);
     return true;
 }
 
@@ -52,7 +53,7 @@ EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReductio
     Exploration e = exploreReduced(*base.net, base.states.states, reduced, base.states.maxStates, after);
     row.afterKnown = e == Exploration::Complete;
     aboveLimit = e == Exploration::TooLarge;
-    if (row.afterKnown) row.after = effectsOf(after, base.codes, base.signals);
+    if (row.afterKnown) row.after = effectsOf(after, base.codes, base.signals, base.rule);
     return row;
 }
 

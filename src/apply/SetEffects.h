@@ -21,6 +21,7 @@ struct EffectsBase {
     Signals signals;
     StateCodes codes;
     NetEffects before;
+    CountRule rule = CountRule::Every;  // which markings count as states
     // Above the explicit limit the figures and checks come from BDDs, a whole
     // batch of sets at once (symbolicSetEffects), up to maxNodes nodes on
     // `threads` processes; states, signals and codes are then unused.
@@ -36,8 +37,8 @@ std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
 
 // False with the reason when the original's graph is above maxStates
 // (aboveLimit set), unsafe or not consistent.
-bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStates, EffectsBase& base,
-                    bool& aboveLimit, std::string& problem);
+bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStates, CountRule rule,
+                    EffectsBase& base, bool& aboveLimit, std::string& problem);
 
 // The reduced net of the original with one new place per reduction of chosen.
 void reducedNet(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, StgNet& reduced);

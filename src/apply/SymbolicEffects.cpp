@@ -37,7 +37,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
     }
     std::string signal;
     bool consistent = symbolic.consistent(signal);
-    NetEffects before = consistent ? symbolic.originalEffects() : NetEffects();
+    NetEffects before = consistent ? symbolic.originalEffects(run.rule) : NetEffects();
     if (symbolic.exhausted()) {
         problem = above;
         return false;
@@ -86,7 +86,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
         symbolic.runRow([&] {
             f = Figures{};
             f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
-            if (f.afterKnown) f.after = symbolic.reducedEffects();
+            if (f.afterKnown) f.after = symbolic.reducedEffects(run.rule);
             f.afterKnown = f.afterKnown && !symbolic.exhausted();
             f.decided = f.afterKnown && symbolic.checkReduced(delayedOf(sets[i]), f.deadlock, f.starved);
         });

@@ -24,6 +24,7 @@ const uint32_t DefaultMaxNodes = 20000000;
 // unsafe, inconsistent or above the node limit).
 struct SymbolicRun {
     uint32_t maxNodes = DefaultMaxNodes;
+    CountRule rule = CountRule::Every;  // of the states and codes counted
     unsigned threads = 1;
     uint32_t undecided = 0;
     NetEffects before;  // the original's figures, once it is explored

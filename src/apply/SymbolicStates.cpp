@@ -317,9 +317,16 @@ bool SymbolicStates::consistent(std::string& name) const {
     return true;
 }
 
-NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states, const bdd& markings,
-                                   const std::vector<std::pair<uint32_t, uint32_t>>* among) {
+NetEffects SymbolicStates::effects(const Moves& moves, const bdd& reachable, const bdd& markings,
+                                   const std::vector<std::pair<uint32_t, uint32_t>>* among, CountRule rule) {
     NetEffects f;
+    bdd states = reachable;
+    if (rule == CountRule::Stable) {
+        bdd dummyEnabled = bddfalse;  // a small BDD over the places: one conjunction with the states, not one per dummy
+        for (uint32_t t = 0; t < moves.moves.size(); t++)
+            if (signals.signalOf[t] < 0) dummyEnabled |= moves.moves[t].enabled;
+        states &= !dummyEnabled;
+    }
     f.states = bdd_satcount(states);  // every variable is fixed by the marking in a reachable state
     bdd conflict = bddfalse;
     for (uint32_t x = 0; x < signals.names.size(); x++) {
@@ -354,8 +361,8 @@ NetEffects SymbolicStates::effects(const Moves& moves, const bdd& states, const 
     return f;
 }
 
-NetEffects SymbolicStates::originalEffects() {
-    originalFigures = effects(original, reach, reach, nullptr);
+NetEffects SymbolicStates::originalEffects(CountRule rule) {
+    originalFigures = effects(original, reach, reach, nullptr, rule);
     return originalFigures;
 }
 
@@ -412,8 +419,9 @@ Exploration SymbolicStates::exploreReduced(const StgNet& r) {
     return fixpoint(reduced, reducedReach);
 }
 
-NetEffects SymbolicStates::reducedEffects() {
-    return effects(reduced, reducedReach & bdd_exist(reach, addedVars), reducedReach, &concurrent);  // with the signal values
+NetEffects SymbolicStates::reducedEffects(CountRule rule) {
+    // With the signal values.
+    return effects(reduced, reducedReach & bdd_exist(reach, addedVars), reducedReach, &concurrent, rule);
 }
 
 bool SymbolicStates::canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const {

@@ -41,8 +41,8 @@ public:
     // After explore: false with the signal named when no initial value of it
     // fits every transition.
     bool consistent(std::string& signal) const;
-    // After explore: the original's figures.
-    NetEffects originalEffects();
+    // After explore: the original's figures under the rule.
+    NetEffects originalEffects(CountRule rule = CountRule::Every);
 
     // The reachable markings of the original with places added (matched by name as
     // exploreReduced does); Unsafe when an added place overflows. The signal
@@ -50,7 +50,7 @@ public:
     Exploration exploreReduced(const StgNet& reduced);
     // After exploreReduced, of a consistent original: its figures, the signal
     // values of each marking being those the original has at it.
-    NetEffects reducedEffects();
+    NetEffects reducedEffects(CountRule rule = CountRule::Every);
     // After exploreReduced: whether it has a deadlock the original does not
     // have, and whether one of delayed (transitions of the original) can be
     // starved. False when the node limit was reached.
@@ -127,9 +127,9 @@ private:
     bdd preImage(const bdd& states, const Move& m, const bdd& care) const;
     Exploration fixpoint(const Moves& moves, bdd& result) const;
     bool canFire(const Moves& moves, const bdd& care, uint32_t t, bdd& result) const;
-    // Of states, with the pairs from markings (states or its markings).
+    // Of states (those the rule counts), with the pairs from markings (states or its markings).
     NetEffects effects(const Moves& moves, const bdd& states, const bdd& markings,
-                       const std::vector<std::pair<uint32_t, uint32_t>>* among);
+                       const std::vector<std::pair<uint32_t, uint32_t>>* among, CountRule rule);
 };
 
 #endif

@@ -29,6 +29,8 @@ std::string shown(const ApplyOptions& o) {
     if (o.check) line += " check";
     if (o.effects) line += " effects";
     if (o.pairsGiven) line += " pairs=" + std::to_string(o.pairs);
+    if (o.stable) line += " stable";
+    if (o.plot) line += " plot=" + text(o.plot);
     line += " j=" + std::to_string(o.jobs) + " events=" + std::to_string(o.maxEvents) +
             " states=" + std::to_string(o.maxStates);
     return line;
@@ -45,6 +47,9 @@ TEST(ApplyCommandLine, OptionsAnywhereTheFirstOperandIsTheNet) {
                                                "events=0 states=1000000"},
         {{"net.g", "--effects", "--format", "json", "--sort", "states", "--pairs", "+5", "-j3", "--max-states", "7"},
          "net.g [] from=- o=- dot=- png=- net=- sort=states format=json effects pairs=5 j=3 events=0 states=7"},
+        {{"--plot", "c.SVG", "net.g", "--stable", "--effects"},
+         "net.g [] from=- o=- dot=- png=- net=- sort=- format=table effects stable plot=c.SVG j=0 events=0 "
+         "states=1000000"},
         {{"--from", "list", "--dot", "g.dot", "--png", "g.png", "--max-events=9", "net.g", "--jobs=2"},
          "net.g [] from=list o=- dot=g.dot png=g.png net=- sort=- format=table j=2 events=9 states=1000000"},
         {{"--net", "x.mci", "net.g", "a"}, "net.g [a;] from=- o=- dot=- png=- net=x.mci sort=- format=table j=0 "
@@ -80,6 +85,10 @@ TEST(ApplyCommandLine, HelpAndVersionOnlyFirstAndUsageErrors) {
          "option --max-states needs a number of states from 1 to 1000000000"},
         {{"net.g", "-jx"}, ApplyCommand::Invalid, "option -jx needs a number of threads from 0 to 65535"},
         {{"net.g", "--max-events"}, ApplyCommand::Invalid, "option --max-events needs a number of events"},
+        {{"net.g", "--plot", "c.png"}, ApplyCommand::Invalid, "option --plot needs --effects or --goal"},
+        {{"net.g", "--effects", "--plot", "c.jpg"}, ApplyCommand::Invalid,
+         "option --plot needs a file name ending in .png or .svg"},
+        {{"net.g", "--effects", "--plot"}, ApplyCommand::Invalid, "option --plot needs a value"},
     };
     for (const auto& c : cases) {
         ApplyCommand command = CommandLine(c.args).parse();

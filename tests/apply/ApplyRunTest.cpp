@@ -142,4 +142,25 @@ TEST(ApplyRun, EffectsOfAReducedGraphAboveTheLimitFromBdds) {
     }
 }
 
+// --stable leaves out the markings between the call element's dummies on
+// every path: the state graphs, the original on BDDs, and a reduced graph
+// above the limit on BDDs.
+TEST(ApplyRun, StableCountsTheSameOnTheGraphsAndOnBdds) {
+    StgNet net = netOf(CallElementText);
+    std::vector<AppliedReduction> reductions = parsedAll(net, {"O.a1+ -1-> O.r+", "i.r1- --> O.r+"});
+    ApplyOptions o;
+    o.format = "csv";
+    o.stable = true;
+    std::string unlimited;
+    ASSERT_TRUE(effectsOutput(o, CallElementText, net, reductions, unlimited));
+    EXPECT_NE(unlimited.find("\nO.a1+ -1-> O.r+,15,18,0,2,0,0,fails\ni.r1- --> O.r+,15,3,0,0,0,0,fails\n"),
+              std::string::npos) << unlimited;
+    for (uint64_t limit : {14, 16, 17}) {
+        o.maxStates = limit;
+        std::string out;
+        ASSERT_TRUE(effectsOutput(o, CallElementText, net, reductions, out));
+        EXPECT_EQ(out, unlimited) << "--max-states " << limit;
+    }
+}
+
 }  // namespace

@@ -321,6 +321,35 @@ TEST(ApplyCommand, EffectsDoNotDependOnTheThreads) {
     EXPECT_NE(one.out.find("\"row\": 20,"), std::string::npos) << one.out;
 }
 
+// --plot draws the rows in the table's order: the sequencer's front is
+// rows 2 (one code left, 4 pairs removed) and 3 and 8 (two codes, 2 removed).
+TEST(ApplyCommand, EffectsPlotDrawsTheRowsBesideTheTable) {
+    const std::string sequencer = std::string(VEXIL_SOURCE_DIR) + "/examples/sequencer.g";
+    TempFile list("i.xa- --> O.y+\ni.xa- --> O.y-\nO.y+ --> O.x-\ni.ya+ --> O.x-\nO.y- --> O.x-\n"
+                  "i.ya- --> O.x-\nO.x- --> O.y+\nO.x- --> O.y-\n");
+    OutputPath base;
+    const std::string svg = base.path() + ".svg";
+    RunResult plain = runProgram(Apply, {sequencer, "--effects", "--from", list.path()});
+    RunResult r = runProgram(Apply, {sequencer, "--effects", "--from", list.path(), "--plot", svg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, plain.out);  // the table is the same
+    std::string picture = readFile(svg);
+    std::remove(svg.c_str());
+    EXPECT_NE(picture.find("<svg"), std::string::npos);
+    EXPECT_NE(picture.find("<text>2</text>"), std::string::npos);
+    EXPECT_NE(picture.find("<text>3,8</text>"), std::string::npos);
+    // One file in two roles, and a picture that cannot be drawn: nothing written.
+    r = runProgram(Apply, {sequencer, "--effects", "--from", list.path(), "-o", svg, "--plot", svg});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "\nError: cannot write " + svg + ": it is also the file of -o\n");
+    r = runProgram("/usr/bin/env",
+                   {"PATH=/nonexistent", Apply, sequencer, "--effects", "--from", list.path(), "--plot", svg});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\nError: cannot run gnuplot (Debian package gnuplot-nox) to draw " + svg + "\n");
+    EXPECT_FALSE(std::ifstream(svg).good());
+}
+
 TEST(ApplyCommand, NetOfAPrefixFile) {
     OutputPath out;
     RunResult r = runProgram(Apply, {"--net", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci", "-o", out.path()});

@@ -142,7 +142,7 @@ bool prepared(Case& c, const std::string& text) {
     c.net = netOf(text);
     bool above;
     std::string problem;
-    return prepareEffects(c.net, c.text, 100000, c.base, above, problem);
+    return prepareEffects(c.net, c.text, 100000, CountRule::Every, c.base, above, problem);
 }
 
 // The best figures of every set of up to three listed reductions that passes, by brute force.

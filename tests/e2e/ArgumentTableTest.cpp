@@ -64,9 +64,10 @@ const std::string ApplyUsage =
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
     "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
+    "\t            [--stable] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
     "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
-    "\t            [-o reduced.g] [--dot FILE] [--png FILE]\n"
+    "\t            [--stable] [-o reduced.g] [--dot FILE] [--png FILE] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -84,7 +85,9 @@ const std::string ApplyUsage =
     "codes in conflict (states with one code that enable different non-input\n"
     "signals) and concurrent transition pairs, before and after, and its check;\n"
     "--pairs K also checks every two of the first K rows that pass together and\n"
-    "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
+    "names the rows each cannot be applied with. --stable counts only the states in\n"
+    "which no dummy is enabled; --plot draws the rows, codes in conflict after\n"
+    "against pairs removed, with gnuplot. -j N evaluates them on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
@@ -94,7 +97,8 @@ const std::string ApplyUsage =
     "given or else those vexil lists for the net reduced so far, the best W of each\n"
     "size that pass --check are kept (--beam, default 32), up to K reductions\n"
     "(--max-reductions, default 4). It prints the steps, writes the reduced STG to\n"
-    "-o and draws it with --dot and --png.\n"
+    "-o and draws it with --dot and --png; --plot draws the sets it checked and\n"
+    "its steps as a path.\n"
     "--net writes the net of a prefix file (places, transitions, arcs, initial\n"
     "marking) as .g. --max-events N bounds the unfoldings of --check: a reduced STG\n"
     "whose prefix would exceed N events is not checked, and its check fails.\n\n"
@@ -263,8 +267,9 @@ TEST(ArgumentTable, Unfold) {
 
 TEST(ArgumentTable, Apply) {
     const std::string G = "pipeline.g", R = "i.ra+ --> O.la+", Null = "/dev/null";
-    const std::string Csv = "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
-                            "concurrent_pairs_removed,check\ni.ra+ --> O.la+,12,10,0,0,4,2,passes\n";
+    const std::string Header = "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
+                               "concurrent_pairs_removed,check\n";
+    const std::string Csv = Header + "i.ra+ --> O.la+,12,10,0,0,4,2,passes\n";
     const std::string Jobs = "needs a number of threads from 0 to 65535";
     runCases({
         {Apply, {}, ApplyUsage, "", 2},
@@ -294,6 +299,16 @@ TEST(ArgumentTable, Apply) {
         {Apply, {G, "--effects", R, "--sort", "bogus"}, "",
          error("option --sort needs states, conflicts or concurrency"), 2},
         {Apply, {G, R, "--pairs", "+5", "--max-states", " 7", "-o", Null}, "", "", 0},
+        // The call element's markings between dummies: 17 states and 2 codes, 15 and 0 without them.
+        {Apply, {"call.g", "--effects", "i.r1- --> O.r+", "--format", "csv"},
+         Header + "i.r1- --> O.r+,17,5,2,0,0,0,fails\n", "", 0},
+        {Apply, {"call.g", "--effects", "i.r1- --> O.r+", "--format", "csv", "--stable"},
+         Header + "i.r1- --> O.r+,15,3,0,0,0,0,fails\n", "", 0},
+        {Apply, {G, R, "--stable", "-o", Null}, "", "", 0},
+        {Apply, {G, R, "--plot", "c.png"}, "", error("option --plot needs --effects or --goal"), 2},
+        {Apply, {G, R, "--effects", "--plot", "c.gif"}, "",
+         error("option --plot needs a file name ending in .png or .svg"), 2},
+        {Apply, {G, R, "--effects", "--plot"}, "", error("option --plot needs a value"), 2},
         {Apply, {"--net", "pipeline.mci", "extra", "-o", Null}, "", "", 0},
         {Apply, {"handshake.g", "--net", "pipeline.mci", "-o", Null}, "", "", 0},
         {Apply, {"--check"}, "", error("no STG given"), 2},
