@@ -12,7 +12,8 @@ const char* const ApplyUsageText =
     "\t            [--check [--max-states N] [--max-nodes N] [--max-events N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N]\n"
+    "\t            [--max-states N] [--max-nodes N] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -109,7 +110,6 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         switch (given.option) {
         case Help:
         case Version:
-            if (given.position > 1) return invalid("unknown option " + arg);
             command.action = given.option == Help ? ApplyCommand::Help : ApplyCommand::Version;
             return command;
         case Output: file = &o.output; break;
