@@ -78,8 +78,13 @@ bool distinctFiles(const ApplyOptions& o) {
                 reportError("cannot write %s: it is also the file of %s", files[j].second, files[i].first);
                 return false;
             }
+    bool fromInput = o.from && std::strcmp(o.from, "-") == 0;
+    if (fromInput && !o.prefix && o.path && std::strcmp(o.path, "-") == 0) {
+        reportError("cannot read - twice: the STG and --from both name the standard input");
+        return false;
+    }
     // "--from -" reads the standard input: an output must not replace the file it reads.
-    for (size_t j = 1; j < 4 && o.from && std::strcmp(o.from, "-") == 0; j++)
+    for (size_t j = 1; j < 4 && fromInput; j++)
         if (files[j].second && isStandardInputFile(files[j].second)) {
             reportError("cannot write %s: it is also the file of --from", files[j].second);
             return false;

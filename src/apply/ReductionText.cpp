@@ -85,7 +85,8 @@ bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction
     std::vector<std::string> names;
     if (words.size() != 3 || !splitSet(words[0], names) || !readArrow(words[1], result.tokens) ||
         words[2].find_first_of("{},") != std::string::npos) {
-        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t%s", shownText(result.text).c_str(),
+        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t%s",
+                        shownText(result.text).c_str(),
                         words.size() == 3 && words[1] == "-0->" ? " (-0-> is written -->)" : "");
         return false;
     }

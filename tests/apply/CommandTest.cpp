@@ -184,12 +184,17 @@ TEST(ApplyCommand, StandardInputListIsNotAnOutput) {
     const std::string list = "i.ra+ --> O.la+\n";
     std::ofstream(red.path()) << list;
     for (const char* option : {"-o", "--dot", "--png"}) {
-        RunResult r = runProgram("/bin/sh", {"-c", "exec \"$0\" \"$1\" --effects --from - \"$2\" \"$3\" < \"$3\"", Apply,
-                                             Pipeline, option, red.path()});
+        const std::string command = "exec \"$0\" \"$1\" --effects --from - \"$2\" \"$3\" < \"$3\"";
+        RunResult r = runProgram("/bin/sh", {"-c", command, Apply, Pipeline, option, red.path()});
         EXPECT_EQ(r.err, "\nError: cannot write " + red.path() + ": it is also the file of --from\n") << option;
         EXPECT_EQ(r.status, 2) << option;
         EXPECT_EQ(readFile(red.path()), list) << option;
     }
+    // Nor can one standard input be the STG and the list.
+    RunResult twice = runProgram("/bin/sh", {"-c", "exec \"$0\" - --effects --from - < \"$1\"", Apply, Pipeline});
+    EXPECT_EQ(twice.err, "\nError: cannot read - twice: the STG and --from both name the standard input\n");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.out, "");
     // A device or a pipe as the standard input is no file to lose.
     RunResult device = runProgram("/bin/sh", {"-c", "printf 'i.ra+ --> O.la+\\n' | \"$0\" \"$1\" --from - -o /dev/null",
                                               Apply, Pipeline});

@@ -105,14 +105,14 @@ TEST(RobustnessInput, ControlCharactersInLabelsNeverReachTheStreams) {
     EXPECT_EQ(r.err, "\nError: transition 2 has control character 0x1b in its name: names are printable text\n");
     EXPECT_EQ(r.status, 2);
     // Nor does a --delay name, which no transition can have.
-    RunResult delay = runProgram(VEXIL_BINARY, {"--delay", "O.\x1b[2J", std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci"});
+    const std::string Pipeline = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci";
+    RunResult delay = runProgram(VEXIL_BINARY, {"--delay", "O.\x1b[2J", Pipeline});
     EXPECT_EQ(delay.out, "");
     EXPECT_NE(delay.err.find("\nError: --delay: control character 0x1b in a name: names are printable text\n"),
               std::string::npos) << delay.err;
     EXPECT_EQ(delay.err.find('\x1b'), std::string::npos);
     EXPECT_EQ(delay.status, 2);
-    RunResult longName = runProgram(VEXIL_BINARY, {"-q", "--delay", std::string(5000, 'x'),
-                                                   std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci"});
+    RunResult longName = runProgram(VEXIL_BINARY, {"-q", "--delay", std::string(5000, 'x'), Pipeline});
     EXPECT_EQ(longName.status, 2);
     EXPECT_LT(longName.err.size(), 300u) << "the name is cut";
 }
