@@ -229,6 +229,13 @@ TEST(ApplyCommand, EmptyListFromStandardInputIsAnEmptyTable) {
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.status, 0) << r.err;
     }
+    // The list as vexil gives it for a net without reductions.
+    const std::string Handshake = std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.g";
+    RunResult listed = runProgram("/bin/sh", {"-c", "\"$0\" -q \"$2\" | \"$1\" \"$2\" --effects --from -", VEXIL_BINARY,
+                                              Apply, Handshake});
+    EXPECT_EQ(listed.out, Header);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.status, 0);
     RunResult json = piped("", {"--effects", "--from", "-", "--format", "json", "--pairs", "3"});
     EXPECT_EQ(nlohmann::json::parse(json.out),
               nlohmann::json::parse(R"({"reductions": [], "pairs": {"among": 0, "conflicts": []}})"));
