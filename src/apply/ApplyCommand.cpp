@@ -13,8 +13,8 @@ const char* const ApplyUsageText =
     "\t            [--check [--max-states N] [--max-nodes N] [--max-events N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
-    "\t            [--stable] [--plot FILE.png|FILE.svg]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N]\n"
+    "\t            [--max-states N] [--max-nodes N] [-o FILE] [--stable] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
     "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
     "\t            [--stable] [-o reduced.g] [--dot FILE] [--png FILE] [--plot FILE.png|FILE.svg]\n"
@@ -132,7 +132,6 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         switch (given.option) {
         case Help:
         case Version:
-            if (given.position > 1) return invalid("unknown option " + arg);
             command.action = given.option == Help ? ApplyCommand::Help : ApplyCommand::Version;
             return command;
         case Output: file = &o.output; break;

@@ -36,8 +36,9 @@ struct ApplyOptions {
     uint32_t maxReductions = 4;           // of --goal: the most reductions applied together
 };
 
-// Usage: no argument at all (usage text on stdout, status 2). Help and
-// Version stand only as the first argument, and nothing after them is read.
+// Usage: no argument at all (usage text on stdout, status 2). Options are
+// read in order: Help and Version end the reading wherever they stand, so
+// nothing after them is read, and an earlier bad option is still an error.
 // Invalid: problem holds the usage error.
 struct ApplyCommand {
     enum Action { Run, Help, Version, Usage, Invalid } action = Run;

@@ -26,8 +26,10 @@
 #include "apply/SymbolicEffects.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
+#include "report/ShownText.h"
 #include "unfold/GReader.h"
 #include "util/OutputFile.h"
+#include "util/StandardInput.h"
 #include "util/ThreadPool.h"
 
 namespace {
@@ -35,7 +37,12 @@ namespace {
 // The bytes of a file, or of the standard input for "-"; false after reporting why not.
 bool readText(const char* path, std::string& text) {
     std::ostringstream buffer;
+    std::string reason;
     if (std::strcmp(path, "-") == 0) {
+        if (!standardInputReadable(reason)) {
+            reportError("cannot read -: %s", reason.c_str());
+            return false;
+        }
         buffer << std::cin.rdbuf();
     } else {
         struct stat info;
@@ -76,6 +83,17 @@ bool distinctFiles(const ApplyOptions& o) {
                 reportError("cannot write %s: it is also the file of %s", files[j].second, files[i].first);
                 return false;
             }
+    bool fromInput = o.from && std::strcmp(o.from, "-") == 0;
+    if (fromInput && !o.prefix && o.path && std::strcmp(o.path, "-") == 0) {
+        reportError("cannot read - twice: the STG and --from both name the standard input");
+        return false;
+    }
+    // "--from -" reads the standard input: an output must not replace the file it reads.
+    for (size_t j = 1; j < 4 && fromInput; j++)
+        if (files[j].second && isStandardInputFile(files[j].second)) {
+            reportError("cannot write %s: it is also the file of --from", files[j].second);
+            return false;
+        }
     return true;
 }
 
@@ -403,8 +421,22 @@ int runApply(int argc, char** argv) {
         std::string lines;
         if (!readText(o.from, lines)) return 2;
         std::istringstream in(lines);
-        for (std::string line; std::getline(in, line);)
-            if (line.find_first_not_of(" \t\r") != std::string::npos) o.reductions.push_back(line);
+        uint32_t number = 0;
+        for (std::string line; std::getline(in, line);) {
+            int control = firstControlCharacter(line, true);
+            number++;
+            if (control >= 0)
+                reportError("%s:%u: control character 0x%02x in a reduction: names are printable text", o.from, number,
+                            control);
+            else if (line.find_first_not_of(" \t\r") != std::string::npos) o.reductions.push_back(line);
+        }
+        if (ErrorLevel >= 2) return 2;
+    }
+    // An empty list from --from, as vexil writes it for a net without reductions: a table without rows.
+    if (o.reductions.empty() && o.from && o.effects) {
+        std::string table;
+        if (!effectsOutput(o, text, net, {}, table)) return 2;
+        return writeOutput(o.output, table) ? 0 : 2;
     }
     if (o.reductions.empty() && !o.goal) {
         reportError("no reduction given");

@@ -6,6 +6,7 @@
 
 #include "model/Labels.h"
 #include "report/Format.h"
+#include "report/ShownText.h"
 
 namespace {
 
@@ -34,13 +35,19 @@ bool netAsGText(const Net& net, const std::string& model, std::string& text, std
     for (uint32_t t = 0; t < net.transitionCount(); t++) {
         const std::string& label = net.transition(t)->label;
         std::string signal;
+        int control = firstControlCharacter(label, false);
+        if (control >= 0) {
+            assignFormatted(problem, "transition %u has control character 0x%02x in its name: names are printable text",
+                            t + 1, control);
+            return false;
+        }
         if (!wordOf(label, words[t], signal)) {
-            assignFormatted(problem, "transition %s cannot be written in the .g format", label.c_str());
+            assignFormatted(problem, "transition %s cannot be written in the .g format", shownText(label).c_str());
             return false;
         }
         auto known = signals.emplace(signal, label[0]);
         if (known.first->second != label[0]) {
-            assignFormatted(problem, "signal %s has transitions of two types", signal.c_str());
+            assignFormatted(problem, "signal %s has transitions of two types", shownText(signal).c_str());
             return false;
         }
         taken.insert(words[t]);
@@ -61,7 +68,8 @@ bool netAsGText(const Net& net, const std::string& model, std::string& text, std
         }
         size_t slash = name.rfind('/');
         std::string base = slash != std::string::npos && digitsOnly(name.substr(slash + 1)) ? name.substr(0, slash) : name;
-        bool readable = !name.empty() && name[0] != '.' && name.find_first_of("<>,{}# \t\r\n") == std::string::npos &&
+        bool readable = !name.empty() && name[0] != '.' && name.find_first_of("<>,{}# ") == std::string::npos &&
+                        firstControlCharacter(name, false) < 0 &&
                         base.back() != '+' && base.back() != '-' && !signals.count(base) && !taken.count(name);
         if (readable) names[p] = name;
         taken.insert(name);

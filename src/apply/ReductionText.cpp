@@ -5,6 +5,7 @@
 
 #include "model/Labels.h"
 #include "report/Format.h"
+#include "report/ShownText.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ bool readArrow(const std::string& word, uint32_t& tokens) {
 // "unknown transition NAME", with the labels it could have meant: those that
 // differ from it only in the type prefix or the instance suffix.
 void unknownTransition(const std::string& text, const std::string& name, const StgNet& net, std::string& problem) {
-    assignFormatted(problem, "%s: unknown transition %s", text.c_str(), name.c_str());
+    assignFormatted(problem, "%s: unknown transition %s", shownText(text).c_str(), shownText(name).c_str());
     std::vector<const std::string*> candidates;
     std::string bare = bareLabel(name);
     for (const std::string& label : net.transitions)
@@ -71,25 +72,32 @@ void unknownTransition(const std::string& text, const std::string& name, const S
 }  // namespace
 
 bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction& result, std::string& problem) {
+    result = AppliedReduction();
+    int control = firstControlCharacter(line, true);
+    if (control >= 0) {
+        assignFormatted(problem, "control character 0x%02x in a reduction: names are printable text", control);
+        return false;
+    }
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
-    result = AppliedReduction();
     for (size_t i = 0; i < words.size(); i++) result.text += (i ? " " : "") + words[i];
     std::vector<std::string> names;
     if (words.size() != 3 || !splitSet(words[0], names) || !readArrow(words[1], result.tokens) ||
         words[2].find_first_of("{},") != std::string::npos) {
-        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t%s", result.text.c_str(),
+        assignFormatted(problem, "malformed reduction '%s': expected S --> t or S -1-> t%s",
+                        shownText(result.text).c_str(),
                         words.size() == 3 && words[1] == "-0->" ? " (-0-> is written -->)" : "");
         return false;
     }
     if (names.empty()) {
-        assignFormatted(problem, "%s: the set is empty, so %s could never occur", result.text.c_str(),
-                        words[2].c_str());
+        assignFormatted(problem, "%s: the set is empty, so %s could never occur", shownText(result.text).c_str(),
+                        shownText(words[2]).c_str());
         return false;
     }
     if (result.tokens > 1) {
-        assignFormatted(problem, "%s: more than one initial token would make the net unsafe", result.text.c_str());
+        assignFormatted(problem, "%s: more than one initial token would make the net unsafe",
+                        shownText(result.text).c_str());
         return false;
     }
     names.push_back(words[2]);
@@ -101,14 +109,16 @@ bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction
         }
         if (&name == &names.back()) break;
         if (std::find(result.set.begin(), result.set.end(), index) != result.set.end()) {
-            assignFormatted(problem, "%s: %s appears twice in the set", result.text.c_str(), name.c_str());
+            assignFormatted(problem, "%s: %s appears twice in the set", shownText(result.text).c_str(),
+                            shownText(name).c_str());
             return false;
         }
         result.set.push_back(index);
     }
     findTransition(net, words[2], result.delayed);
     if (labelHasType(net.transitions[result.delayed], SignalInput)) {
-        assignFormatted(problem, "%s: the delayed transition %s is an input", result.text.c_str(), words[2].c_str());
+        assignFormatted(problem, "%s: the delayed transition %s is an input", shownText(result.text).c_str(),
+                        words[2].c_str());
         return false;
     }
     return true;

@@ -18,8 +18,10 @@ struct AppliedReduction {
 
 // Parses one line and matches its names, label for label with type prefix and
 // instance suffix, against the net's transitions. False with the reason in
-// problem for a malformed line, an empty set, an unknown name (with the labels
-// it could have meant) or a repeated one, a delayed input, or more than one token.
+// problem for a control character, a malformed line, an empty set, an unknown
+// name (with the labels it could have meant) or a repeated one, a delayed
+// input, or more than one token. The problem quotes no more than MaxShownBytes
+// of the line or of a name.
 bool parseReduction(const std::string& line, const StgNet& net, AppliedReduction& result, std::string& problem);
 
 #endif

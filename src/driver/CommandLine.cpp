@@ -38,7 +38,7 @@ const OptionTable Table = {Options, sizeof Options / sizeof Options[0], true};
 }  // namespace
 
 std::string helpText() {
-    return "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
+    return "vexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
            "\tvexil [options] net.g\n\n"
            "The list of valid concurrency reductions is printed to the standard output.\n"
            "A path ending in .g is read as an STG and unfolded first, as vexil-unfold does;\n"
@@ -60,7 +60,7 @@ namespace {
 // A usage error: one line naming the problem, then the usage, both on stderr.
 Command invalid(const std::string& problem) {
     reportError("%s", problem.c_str());
-    std::fputs(helpText().c_str(), stderr);
+    std::fputs(("\n" + helpText()).c_str(), stderr);  // apart from the error line
     Command command;
     command.action = Command::Invalid;
     return command;

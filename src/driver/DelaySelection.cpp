@@ -6,6 +6,7 @@
 #include "analysis/PrefixQueries.h"
 #include "model/Labels.h"
 #include "report/Messages.h"
+#include "report/ShownText.h"
 
 namespace {
 
@@ -58,9 +59,14 @@ bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, 
         }
         if (matched) continue;
         known = false;
-        std::string near = nearLabels(net, name);
-        if (near.empty()) reportError("--delay %s: no transition has this name", name);
-        else reportError("--delay %s: no transition has this name (did you mean %s?)", name, near.c_str());
+        int control = firstControlCharacter(name, false);
+        if (control >= 0) {  // no label has one, and the name is not shown
+            reportError("--delay: control character 0x%02x in a name: names are printable text", control);
+            continue;
+        }
+        std::string near = nearLabels(net, name), shown = shownText(name);
+        if (near.empty()) reportError("--delay %s: no transition has this name", shown.c_str());
+        else reportError("--delay %s: no transition has this name (did you mean %s?)", shown.c_str(), near.c_str());
     }
     return known;
 }

@@ -8,6 +8,7 @@
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
 #include "unfold/UnfoldFile.h"
+#include "util/StandardInput.h"
 
 namespace {
 
@@ -35,6 +36,11 @@ Prefix* unfoldAndLoad(const RunOptions& run) {
 
 Prefix* loadInput(const RunOptions& options) {
     if (options.stg || isStgPath(options.path)) return unfoldAndLoad(options);
-    if (!std::strcmp(options.path, "-")) return loadPrefixStream(stdin, options.path);
+    if (!std::strcmp(options.path, "-")) {
+        std::string reason;
+        if (standardInputReadable(reason)) return loadPrefixStream(stdin, options.path);
+        reportError("cannot read -: %s", reason.c_str());
+        return nullptr;
+    }
     return loadPrefix(options.path);
 }

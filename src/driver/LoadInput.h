@@ -7,8 +7,8 @@
 // The prefix of the run. A path ending in ".g" is an STG: it is unfolded
 // in-process, with the unfolder's messages and size line on stderr, into the
 // model the prefix reader makes of the written file. Any other path is a prefix
-// file, read whole whatever maxEvents says. Null when the unfolding failed (ErrorLevel is then 2); the reader
-// ends the process on bad input as for a file.
+// file, read whole whatever maxEvents says. Null when the unfolding failed or "-" cannot be read (a directory, a
+// closed standard input; ErrorLevel is then 2); the reader ends the process on bad input as for a file.
 Prefix* loadInput(const RunOptions& options);
 
 #endif

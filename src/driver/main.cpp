@@ -1,7 +1,9 @@
 #include "driver/Run.h"
 #include "util/Memory.h"
+#include "util/StandardInput.h"
 
 int main(int argc, char** argv) {
+    holdClosedStandardInput();  // before anything opens a file
     fitAllocatorToLimits();
     watchResidentMemory(memoryBudget());
     return closeStandardOutput(runVexil(argc, argv));

@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "report/Messages.h"
+#include "report/ShownText.h"
 
 int compareSignals(const Signal* a, const Signal* b) {
     if (a->type != b->type) return a->type < b->type ? -1 : 1;
@@ -68,7 +69,23 @@ Signal* signalNamed(Net& net, SignalIndex& byName, const std::string& name, Sign
     return s;
 }
 
+// A name with a control character is refused before any message shows it: it
+// gets a dummy signal of its own, which no other transition shares.
+bool printableLabel(Net& net, Transition& t) {
+    int control = firstControlCharacter(t.label, false);
+    if (control < 0) return true;
+    reportError("transition %u has control character 0x%02x in its name: names are printable text", t.number, control);
+    Signal* s = new Signal();
+    s->name = t.label;
+    s->type = SignalDummy;
+    net.signals.append(s);
+    t.signal = s;
+    t.sign = 0;
+    return false;
+}
+
 void interpretLabel(Net& net, SignalIndex& byName, Transition& t) {
+    if (!printableLabel(net, t)) return;
     const std::string& whole = t.label;
     SignalType type;
     std::string label;

@@ -15,6 +15,7 @@
 #include "model/Labels.h"
 #include "report/Format.h"
 #include "report/Messages.h"
+#include "util/StandardInput.h"
 
 namespace {
 
@@ -42,6 +43,13 @@ bool isKnownDirective(const std::string& head) {
     for (const char* k : Known)
         if (head == k) return true;
     return false;
+}
+
+// The directive meant by one written with an 's' too many or too few
+// (".internals", ".input"), or empty.
+std::string nearDirective(const std::string& head) {
+    std::string other = head.size() > 2 && head.back() == 's' ? head.substr(0, head.size() - 1) : head + "s";
+    return isKnownDirective(other) || other == ".graph" || other == ".marking" || other == ".end" ? other : "";
 }
 
 bool allDigits(const std::string& s, size_t from) {
@@ -178,7 +186,9 @@ bool GParser::parse(const std::string& text) {
             if (!opened || marking.find('}') != std::string::npos) readMarking(marking, line.number);
             else markingLine = line.number;
         } else if (!isKnownDirective(head)) {
-            report(false, line.number, "unknown directive %s ignored", head.c_str());
+            std::string near = nearDirective(head);
+            report(false, line.number, "unknown directive %s ignored%s", head.c_str(),
+                   near.empty() ? "" : (" (did you mean " + near + "?)").c_str());
         }
     }
     if (markingLine) report(true, markingLine, "malformed marking: no closing }");
@@ -277,8 +287,9 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
         }
         kind = found->second;
         if (kind != SignalDummy)  // kept as a node as well
-            report(true, line, "transition %s has no sign: write %s+ or %s- for an edge of %s signal %s, or declare %s "
-                   "with .dummy", word.c_str(), base.c_str(), base.c_str(), signalTypeName(kind), base.c_str(), base.c_str());
+            report(true, line, "transition %s has no sign: toggles are not read; write each edge of %s signal %s as "
+                   "%s+ or %s-, or declare %s with .dummy", word.c_str(), signalTypeName(kind), base.c_str(),
+                   base.c_str(), base.c_str(), base.c_str());
     }
     ref = {NodeRef::Transition, static_cast<uint32_t>(transitionWords.size())};
     transitionWords.push_back(word);
@@ -434,6 +445,8 @@ bool fileError(std::vector<Diagnostic>& messages, const std::string& text) {
 }  // namespace
 
 bool readGFile(const std::string& path, StgNet& net, std::vector<Diagnostic>& messages) {
+    std::string reason;
+    if (path == "-" && !standardInputReadable(reason)) return fileError(messages, "cannot read -: " + reason);
     int fd = path == "-" ? dup(0) : open(path.c_str(), O_RDONLY);
     if (fd < 0) return fileError(messages, "cannot open " + path + " for input");
     struct stat info;

@@ -185,6 +185,12 @@ bool sameFile(const char* a, const char* b) {
     return canonicalNew(ta) == canonicalNew(tb);
 }
 
+bool isStandardInputFile(const char* path) {
+    struct stat in, file;
+    return fstat(0, &in) == 0 && S_ISREG(in.st_mode) && stat(path, &file) == 0 && in.st_dev == file.st_dev &&
+           in.st_ino == file.st_ino;
+}
+
 bool writeOutputFile(const char* output, const std::vector<unsigned char>& bytes) {
     struct stat existing;
     bool exists = stat(output, &existing) == 0;

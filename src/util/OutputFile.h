@@ -18,6 +18,10 @@ bool checkOutputPath(const char* output, const char* input);
 // are followed.
 bool sameFile(const char* a, const char* b);
 
+// True when path names the regular file the standard input reads, which an
+// output written over it would replace while it is read.
+bool isStandardInputFile(const char* path);
+
 // Writes bytes to a temporary file ".NAME.vexil-tmp.PID" beside the output and
 // renames it over the output once it is written, flushed and closed; an
 // existing file keeps its permissions, a new one gets those the umask leaves.

@@ -65,7 +65,7 @@ TEST(ApplyCommandLine, OptionsAnywhereTheFirstOperandIsTheNet) {
     }
 }
 
-TEST(ApplyCommandLine, HelpAndVersionOnlyFirstAndUsageErrors) {
+TEST(ApplyCommandLine, HelpAndVersionAnywhereAndUsageErrors) {
     const struct {
         std::vector<std::string> args;
         ApplyCommand::Action action;
@@ -75,8 +75,10 @@ TEST(ApplyCommandLine, HelpAndVersionOnlyFirstAndUsageErrors) {
         {{"-h", "--bogus"}, ApplyCommand::Help, ""},
         {{"--help"}, ApplyCommand::Help, ""},
         {{"--version", "-j", "x"}, ApplyCommand::Version, ""},
-        {{"net.g", "--help"}, ApplyCommand::Invalid, "unknown option --help"},
-        {{"-o", "x", "--version"}, ApplyCommand::Invalid, "unknown option --version"},
+        {{"net.g", "--help"}, ApplyCommand::Help, ""},
+        {{"net.g", "a --> b", "--check", "-h", "-x"}, ApplyCommand::Help, ""},
+        {{"-o", "x", "--version"}, ApplyCommand::Version, ""},
+        {{"net.g", "-j", "x", "--help"}, ApplyCommand::Invalid, "option -j needs a number of threads from 0 to 65535"},
         {{"net.g", "-x", "--pairs", "0"}, ApplyCommand::Invalid, "unknown option -x"},
         {{"net.g", "--pairs", "0", "-x"}, ApplyCommand::Invalid, "option --pairs needs a number of rows from 1 to 100000"},
         {{"net.g", "--from"}, ApplyCommand::Invalid, "option --from needs a value"},

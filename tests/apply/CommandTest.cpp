@@ -10,6 +10,7 @@
 #include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
+#include "report/ShownText.h"
 
 namespace {
 
@@ -137,6 +138,116 @@ TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {
     EXPECT_EQ(r.out, "");
     StgNet reduced = netOf(out.contents());
     EXPECT_EQ(reduced.places.size(), 13u);  // eleven implicit places and cr1, cr2
+}
+
+// Reductions reach the error stream when they are refused: a control
+// character is named by its code and the line by its number, never shown;
+// a long line or name is cut in the message.
+TEST(ApplyCommand, ControlCharactersAndLongNamesInReductions) {
+    using namespace std::string_literals;
+    const std::string Printable = "control character 0x1b in a reduction: names are printable text\n";
+    TempFile list{"i.ra+ --> O.la+\n\x1b]0;pwned\x07 --> O.la+\n\ni.ra- --> O.la-\ni.ra+\0 --> O.la+\n"s};
+    const std::string listError = "\nError: " + std::string(list.path()) + ":2: " + Printable + "\nError: " +
+                                  list.path() + ":5: control character 0x00 in a reduction: names are printable text\n";
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{Pipeline, "i.ra+ --> O.la+", "\x1b[31mi.ra+ --> O.la+"}, "\nError: " + Printable},
+        {{Pipeline, "i.ra+ -->\x7fO.la+"},
+         "\nError: control character 0x7f in a reduction: names are printable text\n"},
+        {{Pipeline, "--from", list.path()}, listError},
+        {{Pipeline, "--effects", "--from", list.path()}, listError},
+    };
+    for (const auto& c : cases) {
+        OutputPath out;
+        std::vector<std::string> args = c.first;
+        args.insert(args.end(), {"-o", out.path()});
+        RunResult r = runProgram(Apply, args);
+        SCOPED_TRACE(c.first.back());
+        EXPECT_EQ(r.err, c.second);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_FALSE(out.exists());
+    }
+    // Tabs and a CR of a CRLF list stay separators.
+    TempFile crlf{std::string("i.ra+\t-->\tO.la+\r\n")};
+    RunResult spaced = runProgram(Apply, {Pipeline, "--effects", "--from", crlf.path(), "--format", "csv"});
+    EXPECT_EQ(spaced.status, 0) << spaced.err;
+    const std::string name(100000, 'x');
+    for (const std::string& line : {name + " --> O.la+", "{i.ra+," + name + "} --> O.la+", name}) {
+        RunResult r = runProgram(Apply, {Pipeline, line});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_LT(r.err.size(), 2 * MaxShownBytes + 100) << r.err.substr(0, 200);
+        EXPECT_NE(r.err.find(std::string(MaxShownBytes, 'x') + "..."), std::string::npos) << r.err.substr(0, 200);
+    }
+}
+
+// "--from -" reads the standard input: an output that is the file it reads
+// would replace the list while it is read, as "--from red.txt -o red.txt" would.
+TEST(ApplyCommand, StandardInputListIsNotAnOutput) {
+    OutputPath red;
+    const std::string list = "i.ra+ --> O.la+\n";
+    std::ofstream(red.path()) << list;
+    for (const char* option : {"-o", "--dot", "--png"}) {
+        const std::string command = "exec \"$0\" \"$1\" --effects --from - \"$2\" \"$3\" < \"$3\"";
+        RunResult r = runProgram("/bin/sh", {"-c", command, Apply, Pipeline, option, red.path()});
+        EXPECT_EQ(r.err, "\nError: cannot write " + red.path() + ": it is also the file of --from\n") << option;
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_EQ(readFile(red.path()), list) << option;
+    }
+    // Nor can one standard input be the STG and the list.
+    RunResult twice = runProgram("/bin/sh", {"-c", "exec \"$0\" - --effects --from - < \"$1\"", Apply, Pipeline});
+    EXPECT_EQ(twice.err, "\nError: cannot read - twice: the STG and --from both name the standard input\n");
+    EXPECT_EQ(twice.status, 2);
+    EXPECT_EQ(twice.out, "");
+    // A device or a pipe as the standard input is no file to lose.
+    RunResult device = runProgram("/bin/sh", {"-c", "printf 'i.ra+ --> O.la+\\n' | \"$0\" \"$1\" --from - -o /dev/null",
+                                              Apply, Pipeline});
+    EXPECT_EQ(device.status, 0) << device.err;
+}
+
+// vexil writes nothing for a net without reductions: that list, empty or
+// blank, gives a table without rows; no reduction at all stays an error.
+TEST(ApplyCommand, EmptyListFromStandardInputIsAnEmptyTable) {
+    auto piped = [](const std::string& input, std::vector<std::string> args) {
+        std::vector<std::string> shell = {"-c", "printf '" + input + "' | exec \"$@\"", "sh", Apply, Pipeline};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return runProgram("/bin/sh", shell);
+    };
+    const std::string Header = "reduction  states  after  conflict codes  after  concurrent pairs  removed  check\n";
+    const struct {
+        std::string input;
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {"", {"--effects", "--from", "-"}, Header},
+        {"\\n  \\t\\n", {"--effects", "--from", "-"}, Header},
+        {"", {"--effects", "--from", "-", "--sort", "states", "--max-states", "1"}, Header},
+        {"", {"--effects", "--from", "-", "--format", "csv"},
+         "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,concurrent_pairs_removed,"
+         "check\n"},
+        {"", {"--effects", "--from", "-", "--format", "json"}, "{\n  \"reductions\": []\n}\n"},
+    };
+    for (const auto& c : cases) {
+        RunResult r = piped(c.input, c.args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    // The list as vexil gives it for a net without reductions.
+    const std::string Handshake = std::string(VEXIL_SOURCE_DIR) + "/examples/handshake.g";
+    RunResult listed = runProgram("/bin/sh", {"-c", "\"$0\" -q \"$2\" | \"$1\" \"$2\" --effects --from -", VEXIL_BINARY,
+                                              Apply, Handshake});
+    EXPECT_EQ(listed.out, Header);
+    EXPECT_EQ(listed.err, "");
+    EXPECT_EQ(listed.status, 0);
+    RunResult json = piped("", {"--effects", "--from", "-", "--format", "json", "--pairs", "3"});
+    EXPECT_EQ(nlohmann::json::parse(json.out),
+              nlohmann::json::parse(R"({"reductions": [], "pairs": {"among": 0, "conflicts": []}})"));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--effects"}, {"--from", "-"}, {"--from", "-", "--check"}}) {
+        RunResult r = piped("", args);
+        EXPECT_EQ(r.err, "\nError: no reduction given\n") << args[0];
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+    }
 }
 
 TEST(ApplyCommand, FailedCheckGivesStatusOneAndStillWritesTheNet) {
@@ -348,6 +459,30 @@ TEST(ApplyCommand, EffectsPlotDrawsTheRowsBesideTheTable) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "\nError: cannot run gnuplot (Debian package gnuplot-nox) to draw " + svg + "\n");
     EXPECT_FALSE(std::ifstream(svg).good());
+}
+
+// A control character in a prefix file's transition name is refused by
+// number; a place so named gets a name of its own.
+TEST(ApplyCommand, NetOfAPrefixFileWithControlCharacters) {
+    PrefixBuilder b;
+    b.places({"p\x1b[0m", "q"}).transitions({"O.a+", "O.a\x1b-"});
+    b.initial("p\x1b[0m", {b.event("O.a+")});
+    TempFile bad = b.write();
+    RunResult r = runProgram(Apply, {"--net", bad.path()});
+    EXPECT_EQ(r.err, std::string("\nError: ") + bad.path() +
+                         ": transition 2 has control character 0x1b in its name: names are printable text\n");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    PrefixBuilder places;
+    places.places({"p\x1b[0m", "q"}).transitions({"O.a+", "O.a-"});
+    uint32_t up = places.event("O.a+"), down = places.event("O.a-");
+    places.initial("p\x1b[0m", {up});
+    places.condition("q", up, {down});
+    TempFile named = places.write();
+    r = runProgram(Apply, {"--net", named.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("p1 a+"), std::string::npos) << r.out;
 }
 
 TEST(ApplyCommand, NetOfAPrefixFile) {

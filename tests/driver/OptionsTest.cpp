@@ -54,7 +54,7 @@ TEST(Options, HelpAndVersionPrintOnStdoutAndDoNotRun) {
     RunResult help = runProgram(VEXIL_BINARY, {"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out.rfind("\nvexil - generator of valid concurrency reductions\n", 0), 0u) << help.out;
+    EXPECT_EQ(help.out.rfind("vexil - generator of valid concurrency reductions\n", 0), 0u) << help.out;
     for (const char* option : {"-h", "--help", "-q", "--quiet", "-j N", "--jobs N", "--stg", "--version", "net.g",
                                "--delay NAME", "--max-events N"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;

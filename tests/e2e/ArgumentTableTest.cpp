@@ -18,8 +18,9 @@ const std::string VexilUsage =
     "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil prefix.mci\n\n"
     "The list of valid concurrency reductions is printed to the standard output.\n";
 
+// The help starts on the first line; the bare usage above keeps its empty one.
 const std::string VexilHelp =
-    "\nvexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
+    "vexil - generator of valid concurrency reductions\n\nUsage:\n\tvexil [options] prefix.mci\n"
     "\tvexil [options] net.g\n\n"
     "The list of valid concurrency reductions is printed to the standard output.\n"
     "A path ending in .g is read as an STG and unfolded first, as vexil-unfold does;\n"
@@ -63,8 +64,8 @@ const std::string ApplyUsage =
     "\t            [--check [--max-states N] [--max-nodes N] [--max-events N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
-    "\t            [--stable] [--plot FILE.png|FILE.svg]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N]\n"
+    "\t            [--max-states N] [--max-nodes N] [-o FILE] [--stable] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
     "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
     "\t            [--stable] [-o reduced.g] [--dot FILE] [--png FILE] [--plot FILE.png|FILE.svg]\n"
@@ -147,7 +148,7 @@ void runCases(const std::vector<Case>& cases) {
 
 TEST(ArgumentTable, Vexil) {
     const std::string P = "pipeline.mci", G = "pipeline.g";
-    auto usage = [](const std::string& line) { return error(line) + VexilHelp; };
+    auto usage = [](const std::string& line) { return error(line) + "\n" + VexilHelp; };
     runCases({
         {Vexil, {}, VexilUsage, "", 2},
         {Vexil, {P}, Listed, Statistics, 0},
@@ -279,10 +280,14 @@ TEST(ArgumentTable, Apply) {
         {Apply, {"-h", G, R}, ApplyUsage, "", 0},
         {Apply, {"--version"}, "vexil-apply" + Version, "", 0},
         {Apply, {"--version", "-x"}, "vexil-apply" + Version, "", 0},
-        // Help and version are the first argument or nothing.
-        {Apply, {G, "--help"}, "", error("unknown option --help"), 2},
-        {Apply, {"-o", Null, "-h"}, "", error("unknown option -h"), 2},
-        {Apply, {G, R, "--version"}, "", error("unknown option --version"), 2},
+        // Help and version wherever they stand, as the other options; what follows them is not read.
+        {Apply, {G, "--help"}, ApplyUsage, "", 0},
+        {Apply, {"-o", Null, "-h"}, ApplyUsage, "", 0},
+        {Apply, {G, R, "--effects", "--help", "--bogus"}, ApplyUsage, "", 0},
+        {Apply, {G, R, "--version"}, "vexil-apply" + Version, "", 0},
+        {Apply, {G, "--bogus", "--help"}, "", error("unknown option --bogus"), 2},
+        {Apply, {G, "--pairs", "0", "--help"}, "", error("option --pairs needs a number of rows from 1 to 100000"), 2},
+        {Apply, {G, "--", "--help"}, "", error("malformed reduction '--help': expected S --> t or S -1-> t"), 2},
         {Apply, {G, R, "-o", Null}, "", "", 0},
         {Apply, {"-o", Null, G, R}, "", "", 0},
         {Apply, {G, "-o", Null, "--check", R}, "", Checked, 0},

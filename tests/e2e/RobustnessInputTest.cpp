@@ -62,4 +62,59 @@ TEST(RobustnessInput, OddStructureEndsNormally) {
     }
 }
 
+// The standard input as "-": a directory and a closed descriptor are named as
+// such by all three programs, before anything is read.
+TEST(RobustnessInput, StandardInputThatIsADirectoryOrClosed) {
+    const std::string Pipeline = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.g";
+    OutputPath out;
+    const std::vector<std::string> commands[] = {
+        {VEXIL_BINARY, "-"},
+        {VEXIL_BINARY, "--stg", "-"},
+        {VEXIL_UNFOLD_BINARY, "-", out.path()},
+        {VEXIL_APPLY_BINARY, "-", "i.ra+ --> O.la+"},
+        {VEXIL_APPLY_BINARY, Pipeline, "--from", "-"},
+        {VEXIL_APPLY_BINARY, Pipeline, "--effects", "--from", "-"},
+    };
+    const std::pair<const char*, const char*> inputs[] = {
+        {"< /", "\nError: cannot read -: it is a directory\n"},
+        {"<&-", "\nError: cannot read -: the standard input is closed\n"},
+    };
+    for (const auto& input : inputs)
+        for (const std::vector<std::string>& command : commands) {
+            std::vector<std::string> args = {"-c", std::string("exec \"$@\" ") + input.first, "sh"};
+            args.insert(args.end(), command.begin(), command.end());
+            RunResult r = runProgram("/bin/sh", args);
+            SCOPED_TRACE(command[0] + " " + command[1] + " " + input.first);
+            EXPECT_EQ(r.err, input.second);
+            EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.status, 2);
+            EXPECT_FALSE(out.exists());
+        }
+}
+
+// A prefix file's names reach vexil's messages and, through the labels, its
+// list: a control character is an error that names the transition by number
+// and never shows the byte itself.
+TEST(RobustnessInput, ControlCharactersInLabelsNeverReachTheStreams) {
+    PrefixBuilder b;
+    b.places({"p"}).transitions({"O.a+", "O.\x1b]0;pwned\x07-"});
+    b.initial("p", {b.event("O.a+"), b.event("O.\x1b]0;pwned\x07-")});
+    TempFile file = b.write();
+    RunResult r = runProgram(VEXIL_BINARY, {file.path()});
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "\nError: transition 2 has control character 0x1b in its name: names are printable text\n");
+    EXPECT_EQ(r.status, 2);
+    // Nor does a --delay name, which no transition can have.
+    const std::string Pipeline = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.mci";
+    RunResult delay = runProgram(VEXIL_BINARY, {"--delay", "O.\x1b[2J", Pipeline});
+    EXPECT_EQ(delay.out, "");
+    EXPECT_NE(delay.err.find("\nError: --delay: control character 0x1b in a name: names are printable text\n"),
+              std::string::npos) << delay.err;
+    EXPECT_EQ(delay.err.find('\x1b'), std::string::npos);
+    EXPECT_EQ(delay.status, 2);
+    RunResult longName = runProgram(VEXIL_BINARY, {"-q", "--delay", std::string(5000, 'x'), Pipeline});
+    EXPECT_EQ(longName.status, 2);
+    EXPECT_LT(longName.err.size(), 300u) << "the name is cut";
+}
+
 }  // namespace

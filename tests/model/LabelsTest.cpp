@@ -72,6 +72,33 @@ TEST(Labels, MessagesInOrderWithSeverity) {
     }
 }
 
+// A control character in a name would reach the terminal in every message
+// that shows the name: the transition is named by its number, every one is
+// reported, and no other message about it follows.
+TEST(Labels, ControlCharactersInNamesAreErrorsByNumber) {
+    struct Case {
+        std::vector<std::string> transitions;
+        std::string err;
+    };
+    const std::string Printable = " in its name: names are printable text\n";
+    const Case cases[] = {
+        {{"O.a+", "O.\x1b]0;x\x07+"}, "\nError: transition 2 has control character 0x1b" + Printable},
+        {{"\x7f"}, "\nError: transition 1 has control character 0x7f" + Printable},
+        {{"O.a\tb+", "i.c\n-", "O.a-"},
+         "\nError: transition 1 has control character 0x09" + Printable +
+             "\nError: transition 2 has control character 0x0a" + Printable},
+        {{"O.\x01", "i.\x01"}, "\nError: transition 1 has control character 0x01" + Printable +
+                                    "\nError: transition 2 has control character 0x01" + Printable},
+        {{"O.caf\xc3\xa9+"}, ""},  // bytes above 0x7f are not control characters
+    };
+    for (const Case& c : cases) {
+        Loaded l;
+        load(l, c.transitions);
+        EXPECT_EQ(l.err, c.err) << c.transitions[0];
+        EXPECT_EQ(l.level, c.err.empty() ? 0 : 2) << c.transitions[0];
+    }
+}
+
 TEST(Labels, SignalsTypesAndSigns) {
     Loaded l;
     load(l, {"x.y+", "i.a+", "O.a-"});

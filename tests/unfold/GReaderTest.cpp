@@ -49,6 +49,27 @@ TEST(GReader, IrregularFormsAreKeptAsWrittenWithWarnings) {
     for (const Diagnostic& m : messages) EXPECT_FALSE(m.error);
 }
 
+// A directive with an 's' too many or too few is named with the one it may
+// have meant; other unknown directives are warned as before.
+TEST(GReader, UnknownDirectiveNamesTheNearOne) {
+    const std::pair<const char*, const char*> cases[] = {
+        {".internals", "net.g:2: unknown directive .internals ignored (did you mean .internal?)"},
+        {".input", "net.g:2: unknown directive .input ignored (did you mean .inputs?)"},
+        {".dummys", "net.g:2: unknown directive .dummys ignored (did you mean .dummy?)"},
+        {".graphs", "net.g:2: unknown directive .graphs ignored (did you mean .graph?)"},
+        {".s", "net.g:2: unknown directive .s ignored"},
+        {".slowenv", "net.g:2: unknown directive .slowenv ignored"},
+    };
+    for (const auto& c : cases) {
+        StgNet net;
+        std::vector<Diagnostic> messages =
+            parse(std::string(".inputs a\n") + c.first + " x\n.graph\np a+\na+ p\n.marking { p }\n", net, true);
+        ASSERT_EQ(messages.size(), 1u) << c.first;
+        EXPECT_FALSE(messages[0].error);
+        EXPECT_EQ(messages[0].text, c.second);
+    }
+}
+
 // What real files carry besides the net: layout, modes, capacities, initial
 // values, a repeated .model. None of it changes the net or earns a word.
 TEST(GReader, DirectivesThatDoNotChangeTheNetAreSilent) {
@@ -117,10 +138,11 @@ TEST(GReader, ErrorsNameFileAndLine) {
         {".dummy d\n.graph\np d~\n", "net.g:3: toggle transition d~ is not supported: write each edge as d+ or d-"},
         {".outputs a\n.graph\np~ a+\nx~ q\n", "net.g:4: malformed line: arc between the places x~ and q"},
         {".internal i48\n.graph\np i48\ni48 p\n",
-         "net.g:3: transition i48 has no sign: write i48+ or i48- for an edge of internal signal i48, or declare i48 "
-         "with .dummy"},
+         "net.g:3: transition i48 has no sign: toggles are not read; write each edge of internal signal i48 as i48+ or "
+         "i48-, or declare i48 with .dummy"},
         {".inputs a\n.outputs x\n.graph\na+ x/2\n",
-         "net.g:4: transition x/2 has no sign: write x+ or x- for an edge of output signal x, or declare x with .dummy"},
+         "net.g:4: transition x/2 has no sign: toggles are not read; write each edge of output signal x as x+ or x-, "
+         "or declare x with .dummy"},
         {"", "net.g: the file is empty"},
         {"# only a comment\n.model m\n.inputs a\n.end\n", "net.g: no .graph section: not an STG"},
     };

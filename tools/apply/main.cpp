@@ -1,3 +1,7 @@
 #include "apply/ApplyRun.h"
+#include "util/StandardInput.h"
 
-int main(int argc, char** argv) { return runApply(argc, argv); }
+int main(int argc, char** argv) {
+    holdClosedStandardInput();  // before anything opens a file
+    return runApply(argc, argv);
+}

@@ -8,6 +8,7 @@
 #include "unfold/UnfoldFile.h"
 #include "util/OptionTable.h"
 #include "util/OutputFile.h"
+#include "util/StandardInput.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ Command parseCommand(int argc, char** argv) {
 
 // Status 0 once a prefix is written, whatever warnings came before; 2 after an error.
 int main(int argc, char** argv) {
+    holdClosedStandardInput();         // before anything opens a file
     installMemoryExhaustionHandler();  // before anything allocates
     Command command = parseCommand(argc, argv);
     switch (command.action) {
