@@ -12,7 +12,8 @@ const char* const ApplyUsageText =
     "\t            [--check [--max-states N] [--max-nodes N] [--max-events N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N] [--max-nodes N] [-o FILE]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [--explain] [-j N]\n"
+    "\t            [--max-nodes N] [-o FILE]\n"
     "\tvexil-apply --net prefix.mci [-o net.g]\n"
     "\tvexil-apply --help | --version\n\n"
     "Adds to the STG one place per reduction, given in the form vexil prints it\n"
@@ -30,7 +31,9 @@ const char* const ApplyUsageText =
     "codes in conflict (states with one code that enable different non-input\n"
     "signals) and concurrent transition pairs, before and after, and its check;\n"
     "--pairs K also checks every two of the first K rows that pass together and\n"
-    "names the rows each cannot be applied with. -j N evaluates them on N threads\n"
+    "names the rows each cannot be applied with. --explain adds, for each code in\n"
+    "conflict before and after, two shortest firing sequences to states with that\n"
+    "code that enable different signals. -j N evaluates the rows on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
@@ -49,7 +52,7 @@ const unsigned MaxPairRows = 100000;
 const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
-    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs, End
+    Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs, Jobs, Explain, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -70,6 +73,7 @@ const Option Options[] = {
     {nullptr, "--format", "FORMAT", false, nullptr},
     {nullptr, "--pairs", "K", false, nullptr},
     {"-j", "--jobs", "N", true, nullptr},
+    {nullptr, "--explain", nullptr, false, nullptr},
     {nullptr, "--", nullptr, false, nullptr},
 };
 
@@ -120,6 +124,7 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         case Sort: file = &o.sort; break;
         case Check: o.check = true; break;
         case Effects: o.effects = true; break;
+        case Explain: o.explain = true; break;
         case MaxEvents:
             if (!readMaxEvents(value, o.maxEvents, problem)) return invalid(problem);
             break;

@@ -26,6 +26,8 @@ struct ApplyOptions {
     bool pairsGiven = false;
     unsigned jobs = 0;
     const char* sort = nullptr;
+    bool explain = false;   // --effects: the firing sequences behind each code in conflict
+    bool progress = false;  // a progress line while the rows are computed, when stderr is a terminal
     uint64_t maxStates = DefaultMaxStates;
     uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --check and --effects above maxStates
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/EffectsStream.h"
 #include "apply/ReducedCheck.h"
 #include "apply/ReductionText.h"
 #include "model/StgNet.h"
@@ -35,8 +36,12 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem);
 // The --effects output for the options' format, sort and pairs: one row per
 // reduction, from the state graphs, or from BDDs for an original or a reduced
 // net above the limit. False after an error reported (a bad sort key, an
-// original that is unsafe, too large or not consistent).
+// original that is unsafe, too large or not consistent). With a sink the
+// output goes to it instead of out: a row at a time as the rows are done
+// (EffectsStream), or whole at the end with --sort or --pairs, which need
+// every row first.
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                   const std::vector<AppliedReduction>& reductions, std::string& out);
+                   const std::vector<AppliedReduction>& reductions, std::string& out,
+                   const TextSink& sink = TextSink());
 
 #endif

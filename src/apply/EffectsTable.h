@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/ConflictEvidence.h"
 #include "apply/Effects.h"
 #include "apply/ReductionPairs.h"
 
@@ -15,6 +16,10 @@ struct EffectsRow {
     NetEffects before, after;
     bool afterKnown = true;  // false when the reduced net's graph could not be built (unsafe, too large)
     std::string check;  // "passes", "fails" or "undecided"
+    // Why the codes after are in conflict, when asked for and the figures
+    // after come from the reduced net's state graph.
+    bool explained = false;
+    std::vector<CodeConflict> conflictsAfter = {};
 };
 
 // Orders the rows, stably, by "states" (fewest states after first),
@@ -42,5 +47,27 @@ struct PairTable {
 // lists the rows a checked row cannot be applied with ("3 7", "5?" when not
 // decided, "none"; "-" or empty for a row not checked).
 std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const PairTable* pairs = nullptr);
+
+// The same table written a row at a time, before the rows are known, so
+// without pairs: each column as wide as its header and the widest entry it
+// can hold, the figures after bounded by those before (a reduced state is a
+// state of the original and the new place's token, so at most twice the
+// states; the codes in conflict after are among the codes of the original's
+// states, codes; the pairs removed among the pairs). longest: the longest
+// reduction. Widths are not used for CSV.
+std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before, double codes);
+std::string effectsTableHead(const std::vector<size_t>& width, bool csv);
+std::string effectsTableRow(const EffectsRow& row, const std::vector<size_t>& width, bool csv);
+
+// The evidence for the codes in conflict, asked for with the table: before
+// the reductions and after each row.
+struct ConflictsExplained {
+    const std::vector<std::string>* labels = nullptr;  // the original's transitions
+    bool known = false;  // false when the figures come from BDDs
+    std::vector<CodeConflict> before;
+};
+// As text after the table: a blank line, then for the original and for each
+// row a line with the count, each code below it as conflictsText writes it.
+std::string explanationText(const std::vector<EffectsRow>& rows, const ConflictsExplained& explained);
 
 #endif

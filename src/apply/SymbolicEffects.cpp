@@ -34,6 +34,10 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         problem = "the net is not consistent: no initial value of " + signal + " fits every transition of it";
         return false;
     }
+    if (run.started) {
+        double codes = symbolic.codeCount();
+        run.started(before, symbolic.exhausted() ? before.states : codes);
+    }
     auto reducedBy = [&](const AppliedReduction& r, StgNet& reduced) {
         std::vector<std::string> places;
         std::vector<Diagnostic> messages;
@@ -68,14 +72,9 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         return std::string(reinterpret_cast<const char*>(&f), sizeof f);
     };
     std::vector<std::string> figures;
-    // Each worker may grow its table and caches to the node limit, about 26 bytes a node: no more workers than
-    // the memory holds at that size.
-    const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
-    const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
-    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures);
     rows.assign(reductions.size(), EffectsRow());
     run.undecided = 0;
-    for (uint32_t i = 0; i < reductions.size(); i++) {
+    auto rowOf = [&](uint32_t i) {
         Figures f;
         assert(figures[i].size() == sizeof f);
         std::memcpy(&f, figures[i].data(), sizeof f);
@@ -88,6 +87,15 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         else if (!f.decided) row.check = "undecided";
         else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? "passes" : "fails";
         run.undecided += unfolded[i] != Unsafe && !f.decided;
-    }
+        if (run.progress) run.progress->resume();  // the workers are forked by now
+        if (run.rowDone) run.rowDone(i, row);
+    };
+    // Each worker may grow its table and caches to the node limit, about 26 bytes a node: no more workers than
+    // the memory holds at that size.
+    const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
+    const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
+    if (run.progress) run.progress->pause();  // no thread of it across the fork
+    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures, rowOf);
+    if (run.progress) run.progress->resume();
     return true;
 }

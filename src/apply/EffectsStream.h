@@ -1,0 +1,45 @@
+#ifndef VEXIL_APPLY_EFFECTSSTREAM_H
+#define VEXIL_APPLY_EFFECTSSTREAM_H
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "apply/EffectsTable.h"
+#include "util/InOrder.h"
+
+// Text handed on piece by piece; the pieces in order make the whole.
+using TextSink = std::function<void(const std::string& piece)>;
+
+// The effects rows written while they are computed, in their order: the head
+// once the original's figures are known, each row once it and every row
+// before it are done, then the tail (and the evidence of the conflicts after
+// a table). Table columns take boundedWidths; CSV and JSON are the bytes of
+// the whole output. rows, which will hold count rows, is read at delivery: a
+// row must be complete when it is marked done and stay so.
+class EffectsStream {
+public:
+    EffectsStream(const std::vector<EffectsRow>& rows, uint32_t count, const std::string& format,
+                  const TextSink& sink, const ConflictsExplained* explained);
+
+    // longest: the longest reduction; codes: the distinct codes of the
+    // original's states.
+    void start(size_t longest, const NetEffects& before, double codes);
+    // Row i is done; from any thread, each row once.
+    void done(uint32_t i);
+    // After every row.
+    void finish();
+
+private:
+    const std::vector<EffectsRow>& rows;
+    const std::string format;
+    const TextSink sink;
+    const ConflictsExplained* explained;
+    std::vector<size_t> width;
+    InOrder order;
+
+    void deliver(uint32_t i);
+};
+
+#endif
