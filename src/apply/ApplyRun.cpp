@@ -8,7 +8,6 @@
 #include <iostream>
 #include <memory>
 #include <sstream>
-#include <unordered_set>
 
 #include <sys/stat.h>
 
@@ -164,8 +163,8 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
     const bool streaming = sink && !o.sort && !o.pairsGiven;
     EffectsStream stream(rows, static_cast<uint32_t>(reductions.size()), o.format, sink, explaining);
     run.progress = progress.get();
-    run.started = [&](const NetEffects& before, double codes) {
-        if (streaming) stream.start(longestOf(reductions), before, codes);
+    run.started = [&](const NetEffects& before) {
+        if (streaming) stream.start(longestOf(reductions), before);
         if (progress) progress->startStage(RowsStage, static_cast<uint32_t>(reductions.size()), 0);
     };
     run.rowDone = [&](uint32_t i, const EffectsRow&) {
@@ -197,14 +196,6 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
         out.clear();
     }
     return true;
-}
-
-// The number of distinct codes among the states.
-double distinctCodes(const StateCodes& codes, uint32_t states) {
-    std::unordered_set<std::string> seen;
-    for (uint32_t s = 0; s < states; s++)
-        seen.emplace(reinterpret_cast<const char*>(codes.of(s)), codes.words * sizeof(uint64_t));
-    return static_cast<double>(seen.size());
 }
 
 }  // namespace
@@ -253,7 +244,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     // Without a sort or pairs, which need every row first, each row goes out once it and those before it are done.
     const bool streaming = sink && !o.sort && !o.pairsGiven;
     EffectsStream stream(rows, static_cast<uint32_t>(reductions.size()), o.format, sink, explaining);
-    if (streaming) stream.start(longestOf(reductions), before, distinctCodes(codes, states.states.graph.stateCount()));
+    if (streaming) stream.start(longestOf(reductions), before);
     if (progress) progress->startStage(RowsStage, static_cast<uint32_t>(reductions.size()), 0);
     runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
                 [&](uint32_t i, unsigned) {

@@ -8,12 +8,12 @@ EffectsStream::EffectsStream(const std::vector<EffectsRow>& rows, uint32_t count
                              const TextSink& sink, const ConflictsExplained* explained)
     : rows(rows), format(format), sink(sink), explained(explained), order(count, [this](uint32_t i) { deliver(i); }) {}
 
-void EffectsStream::start(size_t longest, const NetEffects& before, double codes) {
+void EffectsStream::start(size_t longest, const NetEffects& before) {
     if (format == "json") {
         sink(effectsJsonHead(explained));
         return;
     }
-    width = boundedWidths(longest, before, codes);
+    width = boundedWidths(longest, before);
     sink(effectsTableHead(width, format == "csv"));
 }
 

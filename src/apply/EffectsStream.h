@@ -23,9 +23,8 @@ public:
     EffectsStream(const std::vector<EffectsRow>& rows, uint32_t count, const std::string& format,
                   const TextSink& sink, const ConflictsExplained* explained);
 
-    // longest: the longest reduction; codes: the distinct codes of the
-    // original's states.
-    void start(size_t longest, const NetEffects& before, double codes);
+    // longest: the longest reduction.
+    void start(size_t longest, const NetEffects& before);
     // Row i is done; from any thread, each row once.
     void done(uint32_t i);
     // After every row.

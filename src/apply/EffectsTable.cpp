@@ -90,9 +90,6 @@ std::string alignedLine(const std::vector<std::string>& row, const std::vector<s
     return line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
 }
 
-// The widest text of a count of at most n: below 2^53 its digits, above any count below 2^53.
-size_t countWidth(double n) { return n < 9007199254740992.0 ? countText(n).size() : 16; }
-
 }  // namespace
 
 std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const PairTable* pairs) {
@@ -121,16 +118,11 @@ std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const Pa
     return text;
 }
 
-std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before, double codes) {
+std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before) {
     std::vector<std::string> header = headerCells(false);
-    const size_t widest[] = {longest,
-                             countText(before.states).size(),
-                             countWidth(2 * before.states),
-                             countText(before.conflictCodes).size(),
-                             countWidth(std::min(codes, before.states)),
-                             std::to_string(before.concurrentPairs).size(),
-                             std::to_string(before.concurrentPairs).size(),
-                             std::string("undecided").size()};
+    const size_t states = countText(before.states).size(), codes = countText(before.conflictCodes).size(),
+                 pairs = std::to_string(before.concurrentPairs).size();
+    const size_t widest[] = {longest, states, states, codes, codes, pairs, pairs, std::string("undecided").size()};
     std::vector<size_t> width;
     for (size_t c = 0; c < header.size(); c++) width.push_back(std::max(header[c].size(), widest[c]));
     return width;

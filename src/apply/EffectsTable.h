@@ -49,13 +49,11 @@ struct PairTable {
 std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const PairTable* pairs = nullptr);
 
 // The same table written a row at a time, before the rows are known, so
-// without pairs: each column as wide as its header and the widest entry it
-// can hold, the figures after bounded by those before (a reduced state is a
-// state of the original and the new place's token, so at most twice the
-// states; the codes in conflict after are among the codes of the original's
-// states, codes; the pairs removed among the pairs). longest: the longest
-// reduction. Widths are not used for CSV.
-std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before, double codes);
+// without pairs: each column as wide as its header and the figure before (a
+// column after as the figure before it: a reduction seldom adds a digit),
+// the reduction's as the longest reduction. An entry wider than its column
+// pushes the rest of its line to the right. Widths are not used for CSV.
+std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before);
 std::string effectsTableHead(const std::vector<size_t>& width, bool csv);
 std::string effectsTableRow(const EffectsRow& row, const std::vector<size_t>& width, bool csv);
 

@@ -34,10 +34,7 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
         problem = "the net is not consistent: no initial value of " + signal + " fits every transition of it";
         return false;
     }
-    if (run.started) {
-        double codes = symbolic.codeCount();
-        run.started(before, symbolic.exhausted() ? before.states : codes);
-    }
+    if (run.started) run.started(before);
     auto reducedBy = [&](const AppliedReduction& r, StgNet& reduced) {
         std::vector<std::string> places;
         std::vector<Diagnostic> messages;

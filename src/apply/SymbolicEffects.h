@@ -25,14 +25,13 @@ const uint32_t DefaultMaxNodes = 20000000;
 // its own as in one process. False with the reason in problem (the original
 // unsafe, inconsistent or above the node limit).
 // Hooks, when set, run in the calling process: started once the original's
-// figures and the number of distinct codes of its states are known, before
-// any row; rowDone as each row is complete, in any order. progress is taken
+// figures are known, before any row; rowDone as each row is complete, in any order. progress is taken
 // away while the worker processes are forked, and drawn again after.
 struct SymbolicRun {
     uint32_t maxNodes = DefaultMaxNodes;
     unsigned threads = 1;
     uint32_t undecided = 0;
-    std::function<void(const NetEffects& before, double codes)> started;
+    std::function<void(const NetEffects& before)> started;
     std::function<void(uint32_t row, const EffectsRow& done)> rowDone;
     ProgressLine* progress = nullptr;
 };

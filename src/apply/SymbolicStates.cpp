@@ -356,10 +356,6 @@ NetEffects SymbolicStates::originalEffects() {
     return originalFigures;
 }
 
-double SymbolicStates::codeCount() const {
-    return bdd_satcountset(bdd_exist(bdd_exist(reach, markingVars), addedVars), codeVars);
-}
-
 Exploration SymbolicStates::exploreReduced(const StgNet& r) {
     reducedReach = bddfalse;
     nodesRanOut = false;

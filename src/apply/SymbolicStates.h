@@ -39,8 +39,6 @@ public:
     bool consistent(std::string& signal) const;
     // After explore: the original's figures.
     NetEffects originalEffects();
-    // After explore: the number of distinct signal codes of its states.
-    double codeCount() const;
 
     // The reachable markings of the original with places added (matched by name as
     // exploreReduced does); Unsafe when an added place overflows. The signal
