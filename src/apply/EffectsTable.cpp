@@ -136,23 +136,30 @@ std::string effectsTableRow(const EffectsRow& row, const std::vector<size_t>& wi
     return csv ? csvLine(rowCells(row, true)) : alignedLine(rowCells(row, false), width, 0);
 }
 
+namespace {
+
+std::string conflictCount(double n) {
+    return n == 0 ? std::string("no code in conflict") : countText(n) + (n == 1 ? " code in conflict" : " codes in conflict");
+}
+
+const char* const FromBdds = "; no sequences: figures from BDDs\n";
+
+}  // namespace
+
+std::string explanationHead(const NetEffects& before, const ConflictsExplained& explained) {
+    std::string text = "\noriginal: " + conflictCount(before.conflictCodes);
+    return text + (explained.known ? "\n" + conflictsText(explained.before, *explained.labels, "  ") : FromBdds);
+}
+
+std::string explanationOfRow(const EffectsRow& r, uint32_t number, const ConflictsExplained& explained) {
+    std::string text = "row " + std::to_string(number + 1) + ", " + r.reduction + ": ";
+    if (!r.afterKnown) return text + "no figures after\n";
+    if (!r.explained) return text + conflictCount(r.after.conflictCodes) + FromBdds;
+    return text + conflictCount(r.after.conflictCodes) + "\n" + conflictsText(r.conflictsAfter, *explained.labels, "  ");
+}
+
 std::string explanationText(const std::vector<EffectsRow>& rows, const ConflictsExplained& explained) {
-    auto count = [](double n) {
-        return n == 0 ? std::string("no code in conflict")
-                      : countText(n) + (n == 1 ? " code in conflict" : " codes in conflict");
-    };
-    const std::string fromBdds = "; no sequences: figures from BDDs\n";
-    std::string text = "\n";
-    double before = rows.empty() ? double(explained.before.size()) : rows[0].before.conflictCodes;
-    text += "original: " + count(before);
-    if (explained.known) text += "\n" + conflictsText(explained.before, *explained.labels, "  ");
-    else text += fromBdds;
-    for (size_t i = 0; i < rows.size(); i++) {
-        const EffectsRow& r = rows[i];
-        text += "row " + std::to_string(i + 1) + ", " + r.reduction + ": ";
-        if (!r.afterKnown) text += "no figures after\n";
-        else if (!r.explained) text += count(r.after.conflictCodes) + fromBdds;
-        else text += count(r.after.conflictCodes) + "\n" + conflictsText(r.conflictsAfter, *explained.labels, "  ");
-    }
+    std::string text = explanationHead(rows.empty() ? NetEffects() : rows[0].before, explained);
+    for (uint32_t i = 0; i < rows.size(); i++) text += explanationOfRow(rows[i], i, explained);
     return text;
 }

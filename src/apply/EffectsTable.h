@@ -67,5 +67,8 @@ struct ConflictsExplained {
 // As text after the table: a blank line, then for the original and for each
 // row a line with the count, each code below it as conflictsText writes it.
 std::string explanationText(const std::vector<EffectsRow>& rows, const ConflictsExplained& explained);
+// Its parts: the blank line and the original's, then each row's (numbered from 0).
+std::string explanationHead(const NetEffects& before, const ConflictsExplained& explained);
+std::string explanationOfRow(const EffectsRow& row, uint32_t number, const ConflictsExplained& explained);
 
 #endif

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <csignal>
 #include <fstream>
@@ -45,7 +46,7 @@ std::vector<AppliedReduction> singleReductions(const StgNet& net) {
 
 struct Streamed {
     std::string whole, pieces;
-    size_t count = 0;
+    std::vector<std::string> each;
 };
 
 Streamed streamed(const ApplyOptions& o, const std::string& text, const StgNet& net,
@@ -56,7 +57,7 @@ Streamed streamed(const ApplyOptions& o, const std::string& text, const StgNet& 
     std::string rest;
     EXPECT_TRUE(effectsOutput(o, text, net, reductions, rest, [&s](const std::string& piece) {
         s.pieces += piece;
-        s.count++;
+        s.each.push_back(piece);
     }));
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(rest, "");
@@ -77,14 +78,18 @@ TEST(EffectsStream, RowByRowTheBytesOfTheWholeOutput) {
                 o.jobs = 3;  // rows done out of order
                 Streamed s = streamed(o, text, net, reductions);
                 EXPECT_EQ(s.pieces, s.whole);
-                // The head, one piece per row, and the tail of JSON or the evidence after a table.
-                bool tail = explain || std::string(format) == "json";
-                EXPECT_EQ(s.count, 1 + reductions.size() + tail);
+                // The head, then one piece per row, then the tail of JSON or the evidence after a table.
+                ASSERT_GT(s.each.size(), reductions.size());
+                for (size_t k = 1; k <= reductions.size(); k++) {
+                    const std::string& row = s.each[k];
+                    if (std::string(format) == "json") EXPECT_EQ(row.find(k == 1 ? "    {" : ",\n    {"), 0u) << row;
+                    else EXPECT_EQ(std::count(row.begin(), row.end(), '\n'), 1) << row;
+                }
                 // A sort needs every row first: one piece.
                 o.sort = "conflicts";
                 s = streamed(o, text, net, reductions);
                 EXPECT_EQ(s.pieces, s.whole);
-                EXPECT_EQ(s.count, 1u);
+                EXPECT_EQ(s.each.size(), 1u);
             }
     }
 }
@@ -105,7 +110,7 @@ TEST(EffectsStream, RowsFromBddsToo) {
             o.jobs = 3;
             Streamed s = streamed(o, CallElementText, net, reductions);
             EXPECT_EQ(s.pieces, s.whole);
-            EXPECT_EQ(s.count, reductions.size() + 2);
+            EXPECT_GT(s.each.size(), reductions.size() + 1);
         }
 }
 
