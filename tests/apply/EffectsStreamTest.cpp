@@ -241,25 +241,31 @@ std::string onTerminal(const std::vector<std::string>& arguments, bool toNull, i
 }
 
 // The line counts the rows on a terminal and is gone at the end, also where
-// the rows share the screen; a file or a pipe never sees it.
+// the rows share the screen, and on the BDDs, whose workers are forked while
+// it is shown; a file or a pipe never sees it.
 TEST(EffectsStream, ProgressLineOnlyOnATerminalAndLeavingNoTrace) {
     TempFile net(wideNet());
     std::string list;
     for (int k = 0; k < 6; k++) list += "O.a" + std::to_string(k) + "- -1-> O.a" + std::to_string(k) + "+\n";
     TempFile reductions(list);
-    const std::vector<std::string> args{net.path(), "--effects", "--from", reductions.path(), "-j", "2"};
-    RunResult plain = runProgram(Apply, args);
-    EXPECT_EQ(plain.status, 0);
-    EXPECT_EQ(plain.err, "");
-    int status = -1;
-    std::string alone = onTerminal(args, true, status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(alone.find("effects: 0/6 rows"), std::string::npos) << alone;
-    EXPECT_EQ(screen(alone), "\n");
-    std::string shared = onTerminal(args, false, status);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_NE(shared.find("effects: "), std::string::npos) << shared;
-    EXPECT_EQ(screen(shared), plain.out + "\n");
+    for (const char* limit : {"1000000", "5"}) {
+        SCOPED_TRACE(limit);
+        const std::vector<std::string> args{net.path(), "--effects", "--from", reductions.path(), "-j", "2",
+                                            "--max-states", limit};
+        RunResult plain = runProgram(Apply, args);
+        EXPECT_EQ(plain.status, 0);
+        EXPECT_EQ(plain.err.find('\x1b'), std::string::npos) << plain.err;
+        EXPECT_EQ(plain.err.find("effects:"), std::string::npos) << plain.err;
+        int status = -1;
+        std::string alone = onTerminal(args, true, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(alone.find("effects: 0/6 rows"), std::string::npos) << alone;
+        EXPECT_EQ(screen(alone), plain.err + "\n");
+        std::string shared = onTerminal(args, false, status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_NE(shared.find("effects: "), std::string::npos) << shared;
+        EXPECT_EQ(screen(shared), plain.out + plain.err + "\n");
+    }
 }
 
 }  // namespace
