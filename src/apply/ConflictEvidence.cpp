@@ -3,6 +3,8 @@
 #include <cassert>
 #include <unordered_map>
 
+#include <nlohmann/json.hpp>
+
 #include "apply/StateQueries.h"
 
 namespace {
