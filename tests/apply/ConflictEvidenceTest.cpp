@@ -165,6 +165,64 @@ TEST(ConflictEvidence, TheSequencersLastCodeNeedsAStateSignal) {
         "enabled_first": ["x"], "second": ["i.r+", "O.x+", "i.xa+", "O.x-", "i.xa-"], "enabled_second": ["y"]}])"));
 }
 
+// The shipped examples, dummies among them, and every reduction of one
+// transition by another: as many conflicts as codes counted in conflict, and
+// each pair of sequences flips every signal as often, modulo 2, and ends in
+// markings that enable the non-input signals it says.
+TEST(ConflictEvidence, ShippedExamplesAndTheirSingleReductions) {
+    for (const char* name : {"call", "celement", "choice", "handshake", "pipeline", "sequencer"}) {
+        SCOPED_TRACE(name);
+        const std::string text = readFile(std::string(VEXIL_SOURCE_DIR) + "/examples/" + name + ".g");
+        StgNet net = netOf(text);
+        NetStates states;
+        ASSERT_EQ(exploreNet(net, 100000, states), Exploration::Complete);
+        Signals signals = signalsOf(net);
+        StateCodes codes;
+        std::string signal;
+        ASSERT_TRUE(stateCodes(states.graph, signals, codes, signal)) << signal;
+        auto expectReplays = [&](const std::vector<CodeConflict>& conflicts, const StgNet& on) {
+            for (const CodeConflict& c : conflicts) {
+                std::vector<int> parity(signals.names.size(), 0);
+                std::vector<std::vector<std::string>> enabled;
+                for (const std::vector<uint32_t>* path : {&c.first, &c.second}) {
+                    Marking m = run(on, on.initialMarking, *path), next;
+                    for (uint32_t t : *path)
+                        if (signals.signalOf[t] >= 0) parity[signals.signalOf[t]] ^= 1;
+                    std::vector<bool> is(signals.names.size(), false);
+                    for (uint32_t t = 0; t < on.transitions.size(); t++)
+                        if (signals.signalOf[t] >= 0 && !signals.input[signals.signalOf[t]] && fires(on, t, m, next))
+                            is[signals.signalOf[t]] = true;
+                    enabled.emplace_back();
+                    for (size_t x = 0; x < is.size(); x++)
+                        if (is[x]) enabled.back().push_back(signals.names[x]);
+                }
+                EXPECT_EQ(parity, std::vector<int>(signals.names.size(), 0)) << c.code;
+                EXPECT_EQ(enabled[0], c.enabledFirst) << c.code;
+                EXPECT_EQ(enabled[1], c.enabledSecond) << c.code;
+            }
+        };
+        std::vector<CodeConflict> before = codeConflicts(states, codes, signals);
+        EXPECT_EQ(before.size(), effectsOf(states, codes, signals).conflictCodes);
+        expectReplays(before, net);
+        for (uint32_t from = 0; from < net.transitions.size(); from++)
+            for (uint32_t to = 0; to < net.transitions.size(); to++) {
+                if (from == to || net.transitions[to][0] == 'i') continue;
+                AppliedReduction r;
+                r.set = {from};
+                r.delayed = to;
+                r.tokens = (from + to) % 2;
+                std::vector<std::string> places;
+                StgNet reduced = netOf(rewriteGText(text, net, {r}, places));
+                ReducedStates after;
+                if (exploreReduced(net, states, reduced, 100000, after) != Exploration::Complete) continue;
+                SCOPED_TRACE(net.transitions[from] + " to " + net.transitions[to]);
+                std::vector<CodeConflict> left = codeConflicts(after, codes, signals);
+                EXPECT_EQ(left.size(), effectsOf(after, codes, signals).conflictCodes);
+                expectReplays(left, reduced);
+            }
+    }
+}
+
 // A state that enables no non-input signal, and the initial state itself, as text.
 TEST(ConflictEvidence, TextSaysNoneAndTheInitialState) {
     std::vector<CodeConflict> conflicts{{"a=0 b=1", {}, {1, 0}, {}, {"b", "c"}}};
