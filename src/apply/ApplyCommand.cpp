@@ -13,7 +13,7 @@ const char* const ApplyUsageText =
     "\t            [--check [--max-states N] [--max-nodes N] [--max-events N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [-j N]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [--explain] [-j N]\n"
     "\t            [--max-states N] [--max-nodes N] [-o FILE] [--stable] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
     "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
@@ -37,7 +37,9 @@ const char* const ApplyUsageText =
     "--pairs K also checks every two of the first K rows that pass together and\n"
     "names the rows each cannot be applied with. --stable counts only the states in\n"
     "which no dummy is enabled; --plot draws the rows, codes in conflict after\n"
-    "against pairs removed, with gnuplot. -j N evaluates them on N threads\n"
+    "against pairs removed, with gnuplot. --explain adds, for each code in\n"
+    "conflict before and after, two shortest firing sequences to states with that\n"
+    "code that enable different signals. -j N evaluates the rows on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
@@ -67,7 +69,7 @@ const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
     Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs,
-    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, End
+    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, Explain, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -93,6 +95,7 @@ const Option Options[] = {
     {nullptr, "--goal", "GOAL", false, nullptr},
     {nullptr, "--beam", "W", false, nullptr},
     {nullptr, "--max-reductions", "K", false, nullptr},
+    {nullptr, "--explain", nullptr, false, nullptr},
     {nullptr, "--", nullptr, false, nullptr},
 };
 
@@ -144,6 +147,7 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         case Effects: o.effects = true; break;
         case Stable: o.stable = true; break;
         case Plot: file = &o.plot; break;
+        case Explain: o.explain = true; break;
         case MaxEvents:
             if (!readMaxEvents(value, o.maxEvents, problem)) return invalid(problem);
             break;

@@ -28,6 +28,8 @@ struct ApplyOptions {
     const char* sort = nullptr;
     bool stable = false;         // count only the states in which no dummy is enabled
     const char* plot = nullptr;  // the picture of the rows, .png or .svg
+    bool explain = false;   // --effects: the firing sequences behind each code in conflict
+    bool progress = false;  // a progress line while the rows are computed, when stderr is a terminal
     uint64_t maxStates = DefaultMaxStates;
     uint32_t maxNodes = DefaultMaxNodes;  // of the BDDs of --check and --effects above maxStates
     const char* goal = nullptr;           // --goal: "conflicts" or "states"

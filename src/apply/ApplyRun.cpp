@@ -6,11 +6,13 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include <sys/stat.h>
 
 #include "apply/ApplyCommand.h"
+#include "apply/ConflictEvidence.h"
 #include "apply/DotGraph.h"
 #include "apply/EffectsJson.h"
 #include "apply/EffectsTable.h"
@@ -25,8 +27,10 @@
 #include "apply/SymbolicCheck.h"
 #include "apply/SymbolicEffects.h"
 #include "model/PrefixReader.h"
+#include "report/ErrorStream.h"
 #include "report/Messages.h"
 #include "report/ShownText.h"
+#include "report/ProgressLine.h"
 #include "unfold/GReader.h"
 #include "util/OutputFile.h"
 #include "util/StandardInput.h"
@@ -137,11 +141,17 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem) 
 
 namespace {
 
-// The rows in the asked format, with the pairs when --pairs was given.
-std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows, const PairTable& pairs) {
+const ProgressStage RowsStage = {"effects", "rows", true, nullptr, nullptr, true};
+const ProgressStage PairsStage = {"pairs", "pairs checked", true, nullptr, nullptr, true};
+
+// The rows in the asked format, with the pairs when --pairs was given and the evidence when --explain was.
+std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows, const PairTable& pairs,
+                     const ConflictsExplained* explained) {
     const PairTable* shown = o.pairsGiven ? &pairs : nullptr;
     const std::string format = o.format;
-    return format == "json" ? effectsJson(rows, shown) : effectsTable(rows, format == "csv", shown);
+    if (format == "json") return effectsJson(rows, shown, explained);
+    std::string text = effectsTable(rows, format == "csv", shown);
+    return explained ? text + explanationText(rows, *explained) : text;
 }
 
 // The rows drawn with --plot; false after an error reported.
@@ -154,23 +164,48 @@ bool plotted(const ApplyOptions& o, const std::vector<EffectsRow>& rows) {
 
 CountRule countRule(const ApplyOptions& o) { return o.stable ? CountRule::Stable : CountRule::Every; }
 
-// The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there.
+size_t longestOf(const std::vector<AppliedReduction>& reductions) {
+    size_t longest = 0;
+    for (const AppliedReduction& r : reductions) longest = std::max(longest, r.text.size());
+    return longest;
+}
+
+// The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there, nor the
+// sequences of the codes in conflict.
 bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                           const std::vector<AppliedReduction>& reductions, std::string& out) {
+                           const std::vector<AppliedReduction>& reductions, std::string& out, const TextSink& sink,
+                           std::unique_ptr<ProgressLine>& progress) {
     SymbolicRun run;
     run.maxNodes = o.maxNodes;
     run.threads = threadsForJobs(o.jobs);
     run.rule = countRule(o);
     std::vector<EffectsRow> rows;
+    ConflictsExplained explained;
+    explained.labels = &net.transitions;
+    const ConflictsExplained* explaining = o.explain ? &explained : nullptr;
+    const bool streaming = sink && !o.sort && !o.pairsGiven && !o.plot;  // the picture needs every row
+    EffectsStream stream(rows, static_cast<uint32_t>(reductions.size()), o.format, sink, explaining);
+    run.progress = progress.get();
+    run.started = [&](const NetEffects& before) {
+        if (streaming) stream.start(longestOf(reductions), before);
+        if (progress) progress->startStage(RowsStage, static_cast<uint32_t>(reductions.size()), 0);
+    };
+    run.rowDone = [&](uint32_t i, const EffectsRow&) {
+        if (progress) progress->stepDone(0);
+        if (streaming) stream.done(i);
+    };
     std::string problem;
     if (!symbolicEffects(text, net, reductions, run, rows, problem)) {
         reportError("%s: %s", o.path, problem.c_str());
         return false;
     }
+    if (streaming) stream.finish();
+    progress.reset();
     std::fprintf(stderr,
                  "%s: the state graph has more than %llu states (--max-states): figures from BDDs; %u "
                  "undecided (BDDs above %u nodes, --max-nodes)\n",
                  o.path, static_cast<unsigned long long>(o.maxStates), run.undecided, o.maxNodes);
+    if (streaming) return true;
     if (o.sort) sortRows(rows, o.sort);
     PairTable pairs;
     pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
@@ -178,21 +213,28 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
     for (uint32_t i = 0; i < pairs.among; i++)
         for (uint32_t j = i + 1; j < pairs.among; j++)
             if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
-    out = rowsText(o, rows, pairs);
-    return plotted(o, rows);
+    out = rowsText(o, rows, pairs, explaining);
+    if (!plotted(o, rows)) return false;
+    if (sink) {
+        sink(out);
+        out.clear();
+    }
+    return true;
 }
 
 }  // namespace
 
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                   const std::vector<AppliedReduction>& reductions, std::string& out) {
+                   const std::vector<AppliedReduction>& reductions, std::string& out, const TextSink& sink) {
     std::vector<uint32_t> order;
     if (o.sort && !sortedOrder({}, o.sort, order)) {
         reportError("option --sort needs states, conflicts or concurrency");
         return false;
     }
+    std::unique_ptr<ProgressLine> progress(o.progress ? ProgressLine::onTerminal() : nullptr);
     OriginalStates states = exploreOriginal(net, o.maxStates);
-    if (states.exploration == Exploration::TooLarge) return symbolicEffectsOutput(o, text, net, reductions, out);
+    if (states.exploration == Exploration::TooLarge)
+        return symbolicEffectsOutput(o, text, net, reductions, out, sink, progress);
     if (states.exploration != Exploration::Complete) {
         reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
                                                               : "%s: the state graph has more than %llu states "
@@ -209,6 +251,11 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         return false;
     }
     NetEffects before = effectsOf(states.states, codes, signals, countRule(o));
+    ConflictsExplained explained;
+    explained.labels = &net.transitions;
+    explained.known = true;
+    if (o.explain) explained.before = codeConflicts(states.states, codes, signals);
+    const ConflictsExplained* explaining = o.explain ? &explained : nullptr;
     auto reducedBy = [&](const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
         std::vector<std::string> places;
         std::vector<Diagnostic> messages;
@@ -218,6 +265,11 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     const uint64_t work = states.states.graph.stateCount();
     std::vector<EffectsRow> rows(reductions.size());
     std::vector<char> aboveLimit(reductions.size(), false);
+    // Without a sort or pairs, which need every row first, each row goes out once it and those before it are done.
+    const bool streaming = sink && !o.sort && !o.pairsGiven && !o.plot;  // the picture needs every row
+    EffectsStream stream(rows, static_cast<uint32_t>(reductions.size()), o.format, sink, explaining);
+    if (streaming) stream.start(longestOf(reductions), before);
+    if (progress) progress->startStage(RowsStage, static_cast<uint32_t>(reductions.size()), 0);
     runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
                 [&](uint32_t i, unsigned) {
                     const AppliedReduction& r = reductions[i];
@@ -231,8 +283,15 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
                     row.afterKnown = e == Exploration::Complete;
                     aboveLimit[i] = e == Exploration::TooLarge;
                     if (row.afterKnown) row.after = effectsOf(after, codes, signals, countRule(o));
+                    if (row.afterKnown && o.explain) {
+                        row.conflictsAfter = codeConflicts(after, codes, signals);
+                        row.explained = true;
+                    }
                     CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
                     row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+                    if (aboveLimit[i]) return;  // done on the BDDs below
+                    if (progress) progress->stepDone(0);
+                    if (streaming) stream.done(i);
                 });
     // The new place's token can give a reduced net more states than the original: those rows above the limit
     // take their figures and check from BDDs, as every row does when the original is above it.
@@ -247,15 +306,26 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     run.maxNodes = o.maxNodes;
     run.threads = threadsForJobs(o.jobs);
     run.rule = countRule(o);
+    run.progress = progress.get();
+    run.rowDone = [&](uint32_t k, const EffectsRow& done) {
+        EffectsRow& row = rows[onBdds[k]];
+        row.afterKnown = done.afterKnown;
+        row.after = done.after;
+        row.check = done.check;
+        if (progress) progress->stepDone(0);
+        if (streaming) stream.done(onBdds[k]);
+    };
     std::vector<EffectsRow> symbolicRows;
     std::string problem;  // the original's BDDs above the node limit: those rows stay undecided
-    if (!large.empty() && symbolicEffects(text, net, large, run, symbolicRows, problem))
-        for (uint32_t k = 0; k < onBdds.size(); k++) {
-            EffectsRow& row = rows[onBdds[k]];
-            row.afterKnown = symbolicRows[k].afterKnown;
-            row.after = symbolicRows[k].after;
-            row.check = symbolicRows[k].check;
+    if (!large.empty() && !symbolicEffects(text, net, large, run, symbolicRows, problem))
+        for (uint32_t i : onBdds) {
+            if (progress) progress->stepDone(0);
+            if (streaming) stream.done(i);
         }
+    if (streaming) {
+        stream.finish();
+        return true;
+    }
     // Rows and reductions in output order.
     order.resize(rows.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
@@ -272,18 +342,26 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         for (uint32_t i = 0; i < pairs.among; i++)
             for (uint32_t j = i + 1; j < pairs.among; j++)
                 if (pairs.checked(rows, i) && pairs.checked(rows, j)) all.push_back({i, j, {}});
+        if (progress) progress->startStage(PairsStage, static_cast<uint32_t>(all.size()), 0);
         runParallel(static_cast<uint32_t>(all.size()), threadsForJobs(o.jobs, work * all.size()), [&](uint32_t k, unsigned) {
             RowPair& p = all[k];
             std::vector<AppliedReduction> two{reductions[order[p.first]], reductions[order[p.second]]};
             StgNet reduced;
             reducedBy(two, reduced);
             p.verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
+            if (progress) progress->stepDone(0);
         });
         for (const RowPair& p : all)
             if (!p.verdict.problem.empty()) pairs.pairs.push_back(p);
     }
-    out = rowsText(o, rows, pairs);
-    return plotted(o, rows);
+    progress.reset();
+    out = rowsText(o, rows, pairs, explaining);
+    if (!plotted(o, rows)) return false;
+    if (sink) {
+        sink(out);
+        out.clear();
+    }
+    return true;
 }
 
 namespace {
@@ -453,9 +531,18 @@ int runApply(int argc, char** argv) {
 
     if (o.goal) return goalOutput(o, text, net, reductions);
     if (o.effects) {
+        // To the standard output as the rows are done; a file is written whole at the end.
+        o.progress = true;
+        bool written = true;
+        TextSink toStandardOutput = [&written](const std::string& piece) {
+            written = writeBesideProgress(stdout, piece) && written;
+        };
         std::string table;
-        if (!effectsOutput(o, text, net, reductions, table)) return 2;
-        return writeOutput(o.output, table) ? 0 : 2;
+        if (!effectsOutput(o, text, net, reductions, table, o.output ? TextSink() : toStandardOutput)) return 2;
+        if (o.output) return writeOutput(o.output, table) ? 0 : 2;
+        if (written) return flushStandardOutput() ? 0 : 2;
+        reportError("cannot write the standard output");
+        return 2;
     }
     std::vector<std::string> places;
     std::string reducedText = rewriteGText(text, net, reductions, places);

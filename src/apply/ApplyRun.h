@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/EffectsStream.h"
 #include "apply/ReducedCheck.h"
 #include "apply/SetEffects.h"
 #include "apply/ReductionText.h"
@@ -32,8 +33,12 @@ bool netOfPrefixFile(const char* path, std::string& text, std::string& problem);
 // reduction, from the state graphs, or from BDDs for an original or a reduced
 // net above the limit, counted by the options' rule (--stable), and drawn
 // with --plot. False after an error reported (a bad sort key, an original
-// that is unsafe, too large or not consistent, a picture not drawn).
+// that is unsafe, too large or not consistent, a picture not drawn). With a
+// sink the output goes to it instead of out: a row at a time as the rows are
+// done (EffectsStream), or whole at the end with --sort or --pairs, which
+// need every row first.
 bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                   const std::vector<AppliedReduction>& reductions, std::string& out);
+                   const std::vector<AppliedReduction>& reductions, std::string& out,
+                   const TextSink& sink = TextSink());
 
 #endif

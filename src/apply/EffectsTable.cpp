@@ -50,50 +50,116 @@ bool sortRows(std::vector<EffectsRow>& rows, const std::string& key) {
     return true;
 }
 
+namespace {
+
+const char* const TableHeader[] = {"reduction",        "states",  "after", "conflict codes", "after",
+                                   "concurrent pairs", "removed", "check"};
+const char* const CsvHeader[] = {"reduction",        "states",           "states_after",
+                                 "conflict_codes",   "conflict_codes_after", "concurrent_pairs",
+                                 "concurrent_pairs_removed", "check"};
+
+std::vector<std::string> headerCells(bool csv) {
+    const char* const* names = csv ? CsvHeader : TableHeader;
+    return std::vector<std::string>(names, names + 8);
+}
+
+std::vector<std::string> rowCells(const EffectsRow& r, bool csv) {
+    const std::string unknown = csv ? "" : "-";
+    auto after = [&](double n) { return r.afterKnown ? countText(n) : unknown; };
+    return {r.reduction, countText(r.before.states), after(r.after.states),
+            countText(r.before.conflictCodes), after(r.after.conflictCodes),
+            std::to_string(r.before.concurrentPairs),
+            after(double(r.before.concurrentPairs - r.after.concurrentPairs)), r.check};
+}
+
+std::string csvLine(const std::vector<std::string>& row) {
+    std::string line;
+    for (size_t c = 0; c < row.size(); c++) line += (c ? "," : "") + quoted(row[c]);
+    return line + "\n";
+}
+
+// Left-aligned columns: the reduction, the verdict, the rows not to combine with; first is the reduction's.
+std::string alignedLine(const std::vector<std::string>& row, const std::vector<size_t>& width, size_t first) {
+    const size_t verdict = first + 7;
+    std::string line;
+    for (size_t c = 0; c < row.size(); c++) {
+        std::string pad(width[c] > row[c].size() ? width[c] - row[c].size() : 0, ' ');
+        bool left = c == first || c >= verdict;
+        line += (c ? "  " : "") + (left ? row[c] + pad : pad + row[c]);
+    }
+    return line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
+}
+
+}  // namespace
+
 std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const PairTable* pairs) {
-    std::vector<std::vector<std::string>> cells{{"reduction", "states", "after", "conflict codes", "after",
-                                                 "concurrent pairs", "removed", "check"}};
+    std::vector<std::vector<std::string>> cells{headerCells(csv)};
     const std::string unknown = csv ? "" : "-";
     for (uint32_t i = 0; i < rows.size(); i++) {
-        const EffectsRow& r = rows[i];
-        auto after = [&](double n) { return r.afterKnown ? countText(n) : unknown; };
-        cells.push_back({r.reduction, countText(r.before.states), after(r.after.states),
-                         countText(r.before.conflictCodes), after(r.after.conflictCodes),
-                         std::to_string(r.before.concurrentPairs),
-                         after(double(r.before.concurrentPairs - r.after.concurrentPairs)), r.check});
+        cells.push_back(rowCells(rows[i], csv));
         if (pairs) {
             cells.back().insert(cells.back().begin(), std::to_string(i + 1));
             cells.back().push_back(pairs->checked(rows, i) ? notWith(*pairs, i) : unknown);
         }
     }
-    if (csv)
-        cells[0] = {"reduction", "states", "states_after", "conflict_codes", "conflict_codes_after",
-                    "concurrent_pairs", "concurrent_pairs_removed", "check"};
     if (pairs) {
         cells[0].insert(cells[0].begin(), csv ? "row" : "#");
         cells[0].push_back(csv ? "not_with" : "not with");
     }
-    // Left-aligned columns: the reduction, the verdict, the rows not to combine with.
-    const size_t first = pairs ? 1 : 0, verdict = first + 7;
     std::string text;
     if (csv) {
-        for (const auto& row : cells) {
-            for (size_t c = 0; c < row.size(); c++) text += (c ? "," : "") + quoted(row[c]);
-            text += "\n";
-        }
+        for (const auto& row : cells) text += csvLine(row);
         return text;
     }
     std::vector<size_t> width(cells[0].size(), 0);
     for (const auto& row : cells)
         for (size_t c = 0; c < row.size(); c++) width[c] = std::max(width[c], row[c].size());
-    for (const auto& row : cells) {
-        std::string line;
-        for (size_t c = 0; c < row.size(); c++) {
-            std::string pad(width[c] - row[c].size(), ' ');
-            bool left = c == first || c >= verdict;
-            line += (c ? "  " : "") + (left ? row[c] + pad : pad + row[c]);
-        }
-        text += line.substr(0, line.find_last_not_of(' ') + 1) + "\n";
-    }
+    for (const auto& row : cells) text += alignedLine(row, width, pairs ? 1 : 0);
+    return text;
+}
+
+std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before) {
+    std::vector<std::string> header = headerCells(false);
+    const size_t states = countText(before.states).size(), codes = countText(before.conflictCodes).size(),
+                 pairs = std::to_string(before.concurrentPairs).size();
+    const size_t widest[] = {longest, states, states, codes, codes, pairs, pairs, std::string("undecided").size()};
+    std::vector<size_t> width;
+    for (size_t c = 0; c < header.size(); c++) width.push_back(std::max(header[c].size(), widest[c]));
+    return width;
+}
+
+std::string effectsTableHead(const std::vector<size_t>& width, bool csv) {
+    return csv ? csvLine(headerCells(true)) : alignedLine(headerCells(false), width, 0);
+}
+
+std::string effectsTableRow(const EffectsRow& row, const std::vector<size_t>& width, bool csv) {
+    return csv ? csvLine(rowCells(row, true)) : alignedLine(rowCells(row, false), width, 0);
+}
+
+namespace {
+
+std::string conflictCount(double n) {
+    return n == 0 ? std::string("no code in conflict") : countText(n) + (n == 1 ? " code in conflict" : " codes in conflict");
+}
+
+const char* const FromBdds = "; no sequences: figures from BDDs\n";
+
+}  // namespace
+
+std::string explanationHead(const NetEffects& before, const ConflictsExplained& explained) {
+    std::string text = "\noriginal: " + conflictCount(before.conflictCodes);
+    return text + (explained.known ? "\n" + conflictsText(explained.before, *explained.labels, "  ") : FromBdds);
+}
+
+std::string explanationOfRow(const EffectsRow& r, uint32_t number, const ConflictsExplained& explained) {
+    std::string text = "row " + std::to_string(number + 1) + ", " + r.reduction + ": ";
+    if (!r.afterKnown) return text + "no figures after\n";
+    if (!r.explained) return text + conflictCount(r.after.conflictCodes) + FromBdds;
+    return text + conflictCount(r.after.conflictCodes) + "\n" + conflictsText(r.conflictsAfter, *explained.labels, "  ");
+}
+
+std::string explanationText(const std::vector<EffectsRow>& rows, const ConflictsExplained& explained) {
+    std::string text = explanationHead(rows.empty() ? NetEffects() : rows[0].before, explained);
+    for (uint32_t i = 0; i < rows.size(); i++) text += explanationOfRow(rows[i], i, explained);
     return text;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/ConflictEvidence.h"
 #include "apply/Effects.h"
 #include "apply/ReductionPairs.h"
 
@@ -15,6 +16,10 @@ struct EffectsRow {
     NetEffects before, after;
     bool afterKnown = true;  // false when the reduced net's graph could not be built (unsafe, too large)
     std::string check;  // "passes", "fails" or "undecided"
+    // Why the codes after are in conflict, when asked for and the figures
+    // after come from the reduced net's state graph.
+    bool explained = false;
+    std::vector<CodeConflict> conflictsAfter = {};
 };
 
 // Orders the rows, stably, by "states" (fewest states after first),
@@ -42,5 +47,28 @@ struct PairTable {
 // lists the rows a checked row cannot be applied with ("3 7", "5?" when not
 // decided, "none"; "-" or empty for a row not checked).
 std::string effectsTable(const std::vector<EffectsRow>& rows, bool csv, const PairTable* pairs = nullptr);
+
+// The same table written a row at a time, before the rows are known, so
+// without pairs: each column as wide as its header and the figure before (a
+// column after as the figure before it: a reduction seldom adds a digit),
+// the reduction's as the longest reduction. An entry wider than its column
+// pushes the rest of its line to the right. Widths are not used for CSV.
+std::vector<size_t> boundedWidths(size_t longest, const NetEffects& before);
+std::string effectsTableHead(const std::vector<size_t>& width, bool csv);
+std::string effectsTableRow(const EffectsRow& row, const std::vector<size_t>& width, bool csv);
+
+// The evidence for the codes in conflict, asked for with the table: before
+// the reductions and after each row.
+struct ConflictsExplained {
+    const std::vector<std::string>* labels = nullptr;  // the original's transitions
+    bool known = false;  // false when the figures come from BDDs
+    std::vector<CodeConflict> before;
+};
+// As text after the table: a blank line, then for the original and for each
+// row a line with the count, each code below it as conflictsText writes it.
+std::string explanationText(const std::vector<EffectsRow>& rows, const ConflictsExplained& explained);
+// Its parts: the blank line and the original's, then each row's (numbered from 0).
+std::string explanationHead(const NetEffects& before, const ConflictsExplained& explained);
+std::string explanationOfRow(const EffectsRow& row, uint32_t number, const ConflictsExplained& explained);
 
 #endif

@@ -17,9 +17,7 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
                      SymbolicRun& run, std::vector<EffectsRow>& rows, std::string& problem) {
     std::vector<std::vector<AppliedReduction>> sets;
     for (const AppliedReduction& r : reductions) sets.push_back({r});
-    if (!symbolicSetEffects(text, net, sets, run, rows, problem)) return false;
-    for (uint32_t i = 0; i < reductions.size(); i++) rows[i].reduction = reductions[i].text;
-    return true;
+    return symbolicSetEffects(text, net, sets, run, rows, problem);
 }
 
 bool symbolicSetEffects(const std::string& text, const StgNet& net,
@@ -47,6 +45,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
         return false;
     }
     run.before = before;
+    if (run.started) run.started(before);
     auto reducedBy = [&](const std::vector<AppliedReduction>& set, StgNet& reduced) {
         std::vector<std::string> places;
         std::vector<Diagnostic> messages;
@@ -93,18 +92,14 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
         return std::string(reinterpret_cast<const char*>(&f), sizeof f);
     };
     std::vector<std::string> figures;
-    // Each worker may grow its table and caches to the node limit, about 26 bytes a node: no more workers than
-    // the memory holds at that size.
-    const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
-    const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
-    runForked(static_cast<uint32_t>(sets.size()), workers, figuresOf, figures);
     rows.assign(sets.size(), EffectsRow());
     run.undecided = 0;
-    for (uint32_t i = 0; i < sets.size(); i++) {
+    auto rowOf = [&](uint32_t i) {
         Figures f;
         assert(figures[i].size() == sizeof f);
         std::memcpy(&f, figures[i].data(), sizeof f);
         EffectsRow& row = rows[i];
+        for (const AppliedReduction& r : sets[i]) row.reduction += (row.reduction.empty() ? "" : "; ") + r.text;
         row.before = before;
         row.afterKnown = f.afterKnown;
         row.after = f.after;
@@ -112,6 +107,15 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
         else if (!f.decided) row.check = "undecided";
         else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? "passes" : "fails";
         run.undecided += unfolded[i] != Unsafe && !f.decided;
-    }
+        if (run.progress) run.progress->resume();  // the workers are forked by now
+        if (run.rowDone) run.rowDone(i, row);
+    };
+    // Each worker may grow its table and caches to the node limit, about 26 bytes a node: no more workers than
+    // the memory holds at that size.
+    const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
+    const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
+    if (run.progress) run.progress->pause();  // no thread of it across the fork
+    runForked(static_cast<uint32_t>(sets.size()), workers, figuresOf, figures, rowOf);
+    if (run.progress) run.progress->resume();
     return true;
 }

@@ -2,12 +2,14 @@
 #define VEXIL_APPLY_SYMBOLICEFFECTS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "apply/EffectsTable.h"
 #include "apply/ReductionText.h"
 #include "model/StgNet.h"
+#include "report/ProgressLine.h"
 
 // The default node limit of the BDD engine: about 20 bytes a node, and its caches.
 const uint32_t DefaultMaxNodes = 20000000;
@@ -22,12 +24,18 @@ const uint32_t DefaultMaxNodes = 20000000;
 // when the memory would not hold that many at the node limit), each row on
 // its own as in one process. False with the reason in problem (the original
 // unsafe, inconsistent or above the node limit).
+// Hooks, when set, run in the calling process: started once the original's
+// figures are known, before any row; rowDone as each row is complete, in any order. progress is taken
+// away while the worker processes are forked, and drawn again after.
 struct SymbolicRun {
     uint32_t maxNodes = DefaultMaxNodes;
     CountRule rule = CountRule::Every;  // of the states and codes counted
     unsigned threads = 1;
     uint32_t undecided = 0;
     NetEffects before;  // the original's figures, once it is explored
+    std::function<void(const NetEffects& before)> started;
+    std::function<void(uint32_t row, const EffectsRow& done)> rowDone;
+    ProgressLine* progress = nullptr;
 };
 bool symbolicEffects(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
                      SymbolicRun& run, std::vector<EffectsRow>& rows, std::string& problem);

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <mutex>
 
+#include <unistd.h>
+
 namespace {
 
 // Recursive: the fatal path may run while its thread holds the lock (memory
@@ -79,6 +81,13 @@ void showProgress(const std::string& line) {
 void clearProgress() {
     std::lock_guard<std::recursive_mutex> guard(streamLock());
     eraseProgress();
+}
+
+bool writeBesideProgress(std::FILE* stream, const std::string& text) {
+    std::lock_guard<std::recursive_mutex> guard(streamLock());
+    if (progress.shown && isatty(fileno(stream))) eraseProgress();
+    size_t written = std::fwrite(text.data(), 1, text.size(), stream);
+    return std::fflush(stream) == 0 && written == text.size();
 }
 
 void endProcess(int status) {

@@ -7,6 +7,7 @@
 // if the sections had run one after another.
 
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,11 @@ void writeErrorStreamNow(const char* text);
 // showProgress draws it again.
 void showProgress(const std::string& line);
 void clearProgress();
+
+// Writes text to another stream and flushes it, the progress line taken away
+// first when that stream is a terminal too, where the line would be in the
+// way. False when the write fails.
+bool writeBesideProgress(std::FILE* stream, const std::string& text);
 
 // Sections 0 .. count-1, in the order their text must appear. The head is the
 // first section not yet closed; its thread writes through, and when it closes

@@ -6,7 +6,9 @@
 #include "report/ErrorStream.h"
 #include "report/Format.h"
 
-ProgressLine::ProgressLine() : start(std::chrono::steady_clock::now()) { ticker = std::thread([this] { tick(); }); }
+ProgressLine::ProgressLine() : start(std::chrono::steady_clock::now()), stageStart(start) {
+    ticker = std::thread([this] { tick(); });
+}
 
 ProgressLine::~ProgressLine() { stop(); }
 
@@ -16,6 +18,7 @@ void ProgressLine::startStage(const ProgressStage& now, uint32_t steps, uint32_t
     done = 0;
     total = steps;
     found = findings;
+    stageStart = std::chrono::steady_clock::now();
     stage = &now;
     draw();
 }
@@ -49,15 +52,34 @@ void ProgressLine::taskEnds(uint32_t id) {
         }
 }
 
-void ProgressLine::stop() {
+void ProgressLine::halt() {
     {
         std::lock_guard<std::mutex> guard(lock);
-        if (stopping) return;
         stopping = true;
     }
     wake.notify_all();
-    ticker.join();
+    if (ticker.joinable()) ticker.join();
+    std::lock_guard<std::mutex> guard(lock);
+    stopping = false;
+}
+
+void ProgressLine::stop() {
+    if (stopped) return;
+    stopped = true;
+    halt();
     clearProgress();
+}
+
+void ProgressLine::pause() {
+    if (stopped) return;
+    halt();
+    clearProgress();
+}
+
+void ProgressLine::resume() {
+    if (stopped || ticker.joinable()) return;
+    draw();
+    ticker = std::thread([this] { tick(); });
 }
 
 std::string ProgressLine::text() const {
@@ -70,6 +92,15 @@ std::string ProgressLine::text() const {
     appendFormatted(line, " %s", now->steps);
     if (now->findings) appendFormatted(line, ", %u %s", found.load(), now->findings);
     appendFormatted(line, ", %.1f s", seconds);
+    const uint32_t steps = done, all = total;
+    double spent = std::chrono::duration<double>(std::chrono::steady_clock::now() - stageStart.load()).count();
+    if (now->rate && steps > 0 && spent > 0) {
+        double rate = steps / spent, left = (all > steps ? all - steps : 0) / rate;
+        appendFormatted(line, ", %.*f %s/s, ", rate < 10 ? 2 : rate < 100 ? 1 : 0, rate, now->steps);
+        if (left < 100) appendFormatted(line, "%.0f s left", left);
+        else if (left < 6000) appendFormatted(line, "%.0f min left", left / 60);
+        else appendFormatted(line, "%.1f h left", left / 3600);
+    }
     if (!now->taskCounts) return line;
     std::lock_guard<std::mutex> guard(taskLock);
     if (!running.empty()) {

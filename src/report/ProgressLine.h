@@ -11,7 +11,8 @@
 #include <vector>
 
 // How a stage of a run shows on the progress line:
-// "NAME: DONE[/TOTAL] STEPS[, FOUND FINDINGS], SECONDS s", then, when tasks
+// "NAME: DONE[/TOTAL] STEPS[, FOUND FINDINGS], SECONDS s", with a rate
+// ", RATE STEPS/s, SECONDS s left" once a step of the stage is done, then, when tasks
 // are shown and some are running, "; TASK: COUNT TASKCOUNTS in SECONDS s" for
 // the one running longest and ", K more running". The stage's owner names it;
 // the line only counts.
@@ -21,6 +22,7 @@ struct ProgressStage {
     bool hasTotal;           // DONE/TOTAL rather than DONE alone
     const char* findings;    // "reductions"; null when the stage finds nothing
     const char* taskCounts;  // what a running task counts, "models"; null when tasks are not shown
+    bool rate = false;       // steps a second since the stage began, and the time left at that rate
 };
 
 // The progress line of a run on a terminal: the stage, its steps done and the
@@ -50,11 +52,16 @@ public:
     void taskEnds(uint32_t id);
     // Ends the redrawing and takes the line away.
     void stop();
+    // Takes the line away and stops its thread, for a fork; drawn again, and
+    // its thread started again, by resume.
+    void pause();
+    void resume();
 
     std::string text() const;
 
 private:
     const std::chrono::steady_clock::time_point start;
+    std::atomic<std::chrono::steady_clock::time_point> stageStart;
     std::atomic<const ProgressStage*> stage{nullptr};
     std::atomic<uint32_t> done{0}, total{0}, found{0};
     struct Running {
@@ -68,10 +75,12 @@ private:
     std::mutex lock;  // guards stopping, for the ticker's waits
     std::condition_variable wake;
     bool stopping = false;
+    bool stopped = false;  // by stop(): no resume
     std::thread ticker;
 
     void draw() const;
     void tick();
+    void halt();  // stops the ticker
 };
 
 #endif

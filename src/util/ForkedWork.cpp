@@ -57,7 +57,8 @@ std::string contents(FILE* file) {
 }
 
 // A frame: the item, the length of its text, the text.
-void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& have) {
+void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& have,
+                const std::function<void(uint32_t)>& done) {
     size_t at = 0;
     while (c.received.size() - at >= 8) {
         uint32_t head[2];
@@ -67,6 +68,7 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
         results[head[0]].assign(c.received, at + 8, head[1]);
         have[head[0]] = true;
         at += 8 + head[1];
+        if (done) done(head[0]);
     }
     c.received.erase(0, at);
 }
@@ -116,14 +118,18 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
 }  // namespace
 
 void runForked(uint32_t count, unsigned processes, const std::function<std::string(uint32_t)>& work,
-               std::vector<std::string>& results) {
+               std::vector<std::string>& results, const std::function<void(uint32_t)>& done) {
+    auto here = [&](uint32_t i) {
+        results[i] = work(i);
+        if (done) done(i);
+    };
     results.assign(count, std::string());
     if (processes > count) processes = count;
     void* shared = processes >= 2 ? mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0)
                                   : MAP_FAILED;
     if (shared == MAP_FAILED) {
-        for (uint32_t i = 0; i < count; i++) results[i] = work(i);
+        for (uint32_t i = 0; i < count; i++) here(i);
         return;
     }
     std::atomic<uint32_t>* next = new (shared) std::atomic<uint32_t>(0);
@@ -164,7 +170,7 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
     }
     std::vector<bool> have(count, false);
     if (children.empty()) {
-        for (uint32_t i = 0; i < count; i++) results[i] = work(i);
+        for (uint32_t i = 0; i < count; i++) here(i);
     }
     for (size_t open = children.size(); open > 0;) {
         std::vector<pollfd> fds;
@@ -186,7 +192,7 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
             if (n < 0 && errno == EINTR) continue;
             if (n > 0) {
                 c.received.append(buffer, static_cast<size_t>(n));
-                takeFrames(c, results, have);
+                takeFrames(c, results, have, done);
                 continue;
             }
             close(c.from);  // at its end: it exited or died
@@ -213,5 +219,5 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
     }
     munmap(shared, sizeof(std::atomic<uint32_t>));
     for (uint32_t i = 0; i < count && !children.empty(); i++)
-        if (!have[i]) results[i] = work(i);  // only when polling failed: the rest here
+        if (!have[i]) here(i);  // only when polling failed: the rest here
 }

@@ -17,8 +17,9 @@
 // children are stopped and reaped, what the failing child wrote to the error
 // stream is written, and the process exits with its status or dies of its
 // signal. With processes below 2, or when no child can be started, the items
-// run in the caller.
+// run in the caller. done, when set, is called in the caller as each result
+// arrives, in the order they arrive.
 void runForked(uint32_t count, unsigned processes, const std::function<std::string(uint32_t item)>& work,
-               std::vector<std::string>& results);
+               std::vector<std::string>& results, const std::function<void(uint32_t item)>& done = nullptr);
 
 #endif

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report/ProgressLine.h"
@@ -31,6 +33,33 @@ TEST(ProgressLine, EachStageSaysItsCounts) {
     EXPECT_EQ(unfolding.rfind("unfolding: 640 events, ", 0), 0u) << unfolding;
     EXPECT_EQ(searches.rfind("searches: 2/7 transitions, 3 reductions, ", 0), 0u) << searches;
     EXPECT_EQ(filter.rfind("deadlock filter: 1/3 reductions checked, 1 valid, ", 0), 0u) << filter;
+}
+
+// A stage with a rate says how many steps a second and the time left, once
+// it has done a step; pause and resume keep the counts.
+TEST(ProgressLine, RateAndTimeLeftOnceAStepIsDone) {
+    const ProgressStage Rows = {"effects", "rows", true, nullptr, nullptr, true};
+    testing::internal::CaptureStderr();
+    ProgressLine line;
+    line.startStage(Rows, 4, 0);
+    std::string none = line.text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    line.stepDone(0);
+    line.pause();
+    line.resume();
+    std::string one = line.text();
+    line.stepDone(0);
+    line.stepDone(0);
+    line.stepDone(0);
+    std::string all = line.text();
+    line.stop();
+    line.resume();  // no line after stop
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(none.find("/s"), std::string::npos) << none;
+    EXPECT_EQ(one.rfind("effects: 1/4 rows, ", 0), 0u) << one;
+    EXPECT_NE(one.find(" rows/s, "), std::string::npos) << one;
+    EXPECT_EQ(one.substr(one.size() - 7), " s left") << one;
+    EXPECT_EQ(all.substr(all.size() - 10), ", 0 s left") << all;
 }
 
 // During the searches the line names the search running longest, whatever

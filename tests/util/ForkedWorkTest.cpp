@@ -15,6 +15,21 @@
 
 namespace {
 
+// done hears of every item once, in this process, once its result is in place.
+TEST(ForkedWork, EachResultIsAnnouncedAsItArrives) {
+    for (unsigned processes : {1u, 3u}) {
+        std::vector<std::string> results;
+        std::vector<int> heard(40, 0);
+        const pid_t parent = getpid();
+        runForked(40, processes, [](uint32_t item) { return std::to_string(item); }, results, [&](uint32_t item) {
+            EXPECT_EQ(getpid(), parent);
+            EXPECT_EQ(results[item], std::to_string(item));
+            heard[item]++;
+        });
+        EXPECT_EQ(heard, std::vector<int>(40, 1)) << processes << " processes";
+    }
+}
+
 TEST(ForkedWork, EveryItemInItsPlaceWhateverTheProcesses) {
     const uint32_t before = 7;  // state built before the fork is seen by every child
     for (unsigned processes : {0u, 1u, 2u, 5u, 64u}) {
