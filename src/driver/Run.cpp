@@ -145,7 +145,8 @@ int runWithOptions(const RunOptions& options) {
     }
 
     BitSet selected;
-    if (!options.delays.empty() && !selectDelayed(*prefix, options.delays, selected)) {
+    const bool selecting = !options.delays.empty() || options.signalsOnly;
+    if (selecting && !selectDelayed(*prefix, options.delays, options.signalsOnly, selected)) {
         release(prefix, nullptr);
         return 2;
     }
@@ -156,7 +157,7 @@ int runWithOptions(const RunOptions& options) {
     ReductionSettings settings;
     settings.monitor = &printer;
     settings.jobs = options.jobs;
-    if (!options.delays.empty()) settings.delayOnly = &selected;
+    if (selecting) settings.delayOnly = &selected;
     settings.enumerator = options.enumerator;
     findValidReductions(*prefix, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
