@@ -15,6 +15,7 @@
 #include "apply/EffectsJson.h"
 #include "apply/EffectsTable.h"
 #include "apply/GRewrite.h"
+#include "apply/NetConsistency.h"
 #include "apply/NetText.h"
 #include "apply/ReductionPairs.h"
 #include "apply/SignalCodes.h"
@@ -347,6 +348,12 @@ int runApply(int argc, char** argv) {
     std::string reducedText = rewriteGText(text, net, reductions, places);
     bool passed = true;
     if (o.check) {
+        std::string signal = inconsistentSignal(net, o.maxEvents);
+        if (!signal.empty()) {
+            reportWarning("%s: the net is not consistent: no initial value of %s fits every transition of it", o.path,
+                          signal.c_str());
+            passed = false;
+        }
         OriginalStates states = exploreOriginal(net, o.maxStates);
         SymbolicCheck bdds(net, o.maxNodes, static_cast<uint32_t>(reductions.size()));  // one place per reduction
         states.bdds = &bdds;

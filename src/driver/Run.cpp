@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/CommandLine.h"
+#include "driver/ConsistencyWarning.h"
 #include "driver/DelaySelection.h"
 #include "driver/LoadInput.h"
 #include "report/ProgressLine.h"
@@ -159,6 +160,12 @@ int runWithOptions(const RunOptions& options) {
     settings.jobs = options.jobs;
     if (selecting) settings.delayOnly = &selected;
     settings.enumerator = options.enumerator;
+    // An STG is checked for consistency; a prefix file is searched as it is.
+    const char* path = options.path;
+    if (readsStg(options))
+        settings.relationReady = [path](const CausalIndex& index, const ConcurrencyRelation& relation) {
+            warnIfInconsistent(index, relation, path);
+        };
     findValidReductions(*prefix, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(recordCount(*reductions));
