@@ -21,6 +21,7 @@
 #include "apply/SignalCodes.h"
 #include "apply/SymbolicCheck.h"
 #include "apply/SymbolicEffects.h"
+#include "apply/UnsafeWitness.h"
 #include "model/PrefixReader.h"
 #include "report/Messages.h"
 #include "unfold/GReader.h"
@@ -108,6 +109,7 @@ bool checkApplied(const std::string& label, const std::string& text, const StgNe
     }
     std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
     CheckOutcome outcome = checkReducedNet(original, states, reduced, delayed, maxEvents);
+    witnessUnsafe(original, states, reduced, outcome);
     line = label + ": " + describeOutcome(reduced, delayed, outcome) + "\n";
     return outcome.passed();
 }
