@@ -354,8 +354,11 @@ checkStg() {
   fi
   checkPrefix u.mci
   [ -e v.late ] && return
-  # The .g alone is checked for consistency: its warning comes after the unfolder's lines.
-  { cat u.err; grep -B1 -e ': the net is not consistent: ' vg.err; cat v.err; } > uv.err && cp v.out uv.out
+  # The .g alone is checked for consistency: its warning comes after the label messages, before the relation.
+  local warning
+  warning=$(grep -e ': the net is not consistent: ' vg.err)
+  { cat u.err; W=$warning perl -0pe 's/(?=\nConcurrency relation: )/\n$ENV{W}\n/ if length $ENV{W}' v.err; } > uv.err
+  cp v.out uv.out
   local vstatus
   vstatus=$(cat v.status)
   grep -q '^Warning' uv.err && [ "$vstatus" = 0 ] && vstatus=1
