@@ -15,7 +15,8 @@
 #   vexil        default threads, -j 1 and --enumerator=sat: stdout, stderr and
 #                status byte for byte; vexil on the .g itself against
 #                vexil-unfold then vexil; --delay of one delayed transition
-#                against the lines of the full list that delay it; the net of
+#                against the lines of the full list that delay it, --signals
+#                against those that delay no dummy; the net of
 #                the prefix (vexil-apply --net) unfolded again: the same sets
 #   vexil-apply  for a few listed reductions and a few made up from their
 #                parts: --check with and without --max-states 1 (the method
@@ -155,12 +156,14 @@ sane() {
 # firing sequence and the places of a deadlock replaced by their number (the
 # two methods find sequences as short, not always the same ones) and the way
 # into a cycle dropped (the BDDs take the shortest cycle through the first
-# state on one, not the nearest cycle), the line that says BDDs were used
+# state on one, not the nearest cycle), the sequence to an unsafe firing
+# dropped (only the state graph gives one), the line that says BDDs were used
 # dropped.
 unmethod() {
   sed -E 's/ \(state graph, ([0-9]+) (states?)\)$/ (BDDs, \1 \2)/; /: the state graph has more than [0-9]+ states \(--max-states\)/d' "$1.err" |
     perl -pe 's/\(marked: ([^()]*)\)/"(marked: <" . scalar(split(" ", $1)) . ">)"/ge;
       s/ \(then [^()]* for ever\)/ (then a cycle)/g;
+      s/(can put a second token in place \S+) after .*$/$1/;
       s/(after) ([^(),]+?)(?= \(|,)/"$1 <" . scalar(split(" ", $2)) . ">"/ge' > "$1.err.m"
   mv "$1.err.m" "$1.err"
 }
@@ -351,10 +354,14 @@ checkStg() {
   fi
   checkPrefix u.mci
   [ -e v.late ] && return
-  cat u.err v.err > uv.err && cp v.out uv.out
+  # The .g alone is checked for consistency: its warning comes after the label messages, before the relation.
+  local warning
+  warning=$(grep -e ': the net is not consistent: ' vg.err)
+  { cat u.err; W=$warning perl -0pe 's/(?=\nConcurrency relation: )/\n$ENV{W}\n/ if length $ENV{W}' v.err; } > uv.err
+  cp v.out uv.out
   local vstatus
   vstatus=$(cat v.status)
-  grep -q '^Warning' u.err && [ "$vstatus" = 0 ] && vstatus=1
+  grep -q '^Warning' uv.err && [ "$vstatus" = 0 ] && vstatus=1
   echo "$vstatus" > uv.status
   same vexil-g uv vg
   # The net of the prefix, as vexil-apply --net writes it, unfolded again: the
@@ -388,6 +395,21 @@ checkPrefix() {
     sane asan-vexil v.san && same asan-vexil v v.san
     run vs.san "$asan/vexil" --enumerator=sat -j 1 "$m"
     sane asan-vexil-sat vs.san && same asan-vexil-sat vs vs.san
+  fi
+  # --signals: exactly the lines of the full list that delay no dummy.
+  if [ "$(cat v.status)" != 2 ] && ! LC_ALL=C grep -q '[^[:print:]]' v.out; then
+    run vsig "$build/vexil" -q --signals "$m"
+    # Dummies: the d. transitions and those read as dummies for want of a type prefix.
+    awk -v tail=' has (no|incorrect) type prefix and will be treated as dummy$' '
+      FNR == NR { if ($0 ~ "^Warning: transition .*" tail) { n = $0; sub(/^Warning: transition /, "", n)
+                    sub(tail, "", n); dummy[n] = 1 }
+                  next }
+      { t = $0; while ((i = index(t, "-> ")) > 0) t = substr(t, i + 3); if (substr(t, 1, 2) != "d." && !(t in dummy)) print }
+    ' v.err v.out > vsig.want
+    if [ -e vsig.late ]; then note "late vexil-signals $label"
+    elif cmp -s vsig.out vsig.want && [ "$(cat vsig.status)" = "$(cat v.status)" ]; then note "pass vexil-signals"
+    else failed vexil-signals "--signals" vsig.* v.*
+    fi
   fi
   # --delay of the transition the middle line delays: exactly the lines of the
   # full list that delay it.

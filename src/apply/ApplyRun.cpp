@@ -19,6 +19,7 @@
 #include "apply/GRewrite.h"
 #include "apply/GoalReport.h"
 #include "apply/GoalSearch.h"
+#include "apply/NetConsistency.h"
 #include "apply/NetText.h"
 #include "apply/Plot.h"
 #include "apply/ReductionPairs.h"
@@ -26,6 +27,7 @@
 #include "apply/SignalCodes.h"
 #include "apply/SymbolicCheck.h"
 #include "apply/SymbolicEffects.h"
+#include "apply/UnsafeWitness.h"
 #include "model/PrefixReader.h"
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
@@ -123,6 +125,7 @@ bool checkApplied(const std::string& label, const std::string& text, const StgNe
     }
     std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
     CheckOutcome outcome = checkReducedNet(original, states, reduced, delayed, maxEvents);
+    witnessUnsafe(original, states, reduced, outcome);
     line = label + ": " + describeOutcome(reduced, delayed, outcome) + "\n";
     return outcome.passed();
 }
@@ -548,6 +551,12 @@ int runApply(int argc, char** argv) {
     std::string reducedText = rewriteGText(text, net, reductions, places);
     bool passed = true;
     if (o.check) {
+        std::string signal = inconsistentSignal(net, o.maxEvents);
+        if (!signal.empty()) {
+            reportWarning("%s: the net is not consistent: no initial value of %s fits every transition of it", o.path,
+                          signal.c_str());
+            passed = false;
+        }
         OriginalStates states = exploreOriginal(net, o.maxStates);
         SymbolicCheck bdds(net, o.maxNodes, static_cast<uint32_t>(reductions.size()));  // one place per reduction
         states.bdds = &bdds;

@@ -193,8 +193,15 @@ CheckOutcome checkReducedNet(const StgNet& original, const OriginalStates& state
 }
 
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome) {
-    if (!outcome.safe) return outcome.unfoldProblem;  // "the net is not safe: ..." and the like
     std::string text;
+    if (!outcome.safe) {
+        text = outcome.unfoldProblem;  // "the net is not safe: ..." and the like
+        if (!outcome.unsafeWitnessed) return text;
+        text += " after";
+        if (outcome.unsafeSequence.empty()) text += " the initial marking";
+        appendNames(text, reduced, outcome.unsafeSequence);
+        return text;
+    }
     if (outcome.deadlockFree) {
         text = "safe, no new deadlock";
     } else {

@@ -48,6 +48,8 @@ const uint64_t DefaultMaxStates = 1000000;
 struct CheckOutcome {
     bool safe = false;           // unfolded: safe, and every transition has an input place
     std::string unfoldProblem;   // the unfolder's reason when it failed
+    bool unsafeWitnessed = false;           // when not safe: unsafeSequence is known
+    std::vector<uint32_t> unsafeSequence;   // shortest, after which the firing the unfolder names overflows
     bool byStates = false;       // decided on the state graph; otherwise deadlocks on the prefix, starvation unknown
     uint32_t stateCount = 0;     // of the reduced graph, when byStates
     bool byBdds = false;         // with byStates: decided on BDDs of the graph
@@ -73,7 +75,8 @@ CheckOutcome checkReducedNet(const StgNet& original, const OriginalStates& state
 
 // One line: "safe, no new deadlock, t occurs, never starved (state graph, N
 // states)" ("BDDs" for "state graph" when they decided), the reasons it
-// fails, or the unfolder's message when the reduced net could not be unfolded.
+// fails, or the unfolder's message when the reduced net could not be unfolded
+// (followed by "after" and the unsafe sequence when it is known).
 std::string describeOutcome(const StgNet& reduced, const std::vector<uint32_t>& delayed, const CheckOutcome& outcome);
 
 #endif

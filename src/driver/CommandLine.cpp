@@ -13,7 +13,7 @@ const char* const UsageText =
 
 namespace {
 
-enum { Help, Version, Quiet, Stg, Jobs, Delay, MaxEvents, End, Sat, Backtrack };
+enum { Help, Version, Quiet, Stg, Jobs, Delay, Signals, MaxEvents, End, Sat, Backtrack };
 
 const Option Options[] = {
     {"-h", "--help", nullptr, false, "print this text and exit"},
@@ -25,6 +25,9 @@ const Option Options[] = {
      "list only the reductions that delay transition NAME, named as printed\n"
      "(O.c+, O.c+/2); may be given again for more transitions. An unknown\n"
      "name is an error, a transition that is never delayed a warning"},
+    {nullptr, "--signals", nullptr, false,
+     "list only the reductions that delay signal transitions, not dummies;\n"
+     "with --delay, only the named signal transitions"},
     {nullptr, "--max-events", "N", true, "for a .g input, stop with an error when the prefix would exceed N events"},
     {nullptr, "--", nullptr, false, "end of the options: the next argument is the path, even if it starts with -"},
     // The SAT enumeration of the maximal sets, kept for comparisons; not in the help.
@@ -101,6 +104,7 @@ Command parseCommandLine(int argc, char** argv) {
             if (!given.value) return invalid("option --delay needs a transition name");
             options.delays.push_back(given.value);
             break;
+        case Signals: options.signalsOnly = true; break;
         case MaxEvents:
             if (!readMaxEvents(given.value, options.maxEvents, problem)) return invalid(problem);
             break;

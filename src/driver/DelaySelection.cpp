@@ -1,5 +1,6 @@
 #include "driver/DelaySelection.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 
@@ -28,10 +29,17 @@ std::string nearLabels(const Net& net, const char* name) {
 
 }  // namespace
 
-bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, BitSet& selected) {
+bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, bool signalsOnly,
+                   BitSet& selected) {
     const Net& net = *prefix.net;
     selected.resize(net.transitionCount());
     selected.clearAll();
+    if (names.empty()) {
+        assert(signalsOnly);
+        for (uint32_t i = 0; i < net.transitionCount(); i++)
+            if (net.transition(i)->signal->type != SignalDummy) selected.set(i);
+        return true;
+    }
     BitSet dead;
     deadTransitions(prefix, dead);
     bool known = true;
@@ -46,7 +54,8 @@ bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, 
             Transition* t = net.transition(i);
             if (std::strcmp(t->name(), name)) continue;
             matched = true;
-            selected.set(i);
+            bool dummy = t->signal->type == SignalDummy;
+            if (!signalsOnly || !dummy) selected.set(i);
             single.clear();
             single.append(t);
             if (dead.test(i))
@@ -56,6 +65,8 @@ bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, 
             else if (reachesInput(single, net))
                 reportWarning("--delay %s: the dummy transition reaches an input through dummies and is never delayed",
                               name);
+            else if (signalsOnly && dummy)
+                reportWarning("--delay %s: a dummy transition, and --signals lists none", name);
         }
         if (matched) continue;
         known = false;

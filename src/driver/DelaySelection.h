@@ -12,7 +12,9 @@
 // the labels it may have meant); a named transition that is never delayed (it
 // has no event, is an input, or is a dummy that reaches an input through
 // dummies) is a warning, since its reductions, none, are still exactly
-// listed. False after an error.
-bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, BitSet& selected);
+// listed. With signalsOnly, dummies are left out: without names every signal
+// transition is selected, and a named dummy is a warning. False after an error.
+bool selectDelayed(const Prefix& prefix, const std::vector<const char*>& names, bool signalsOnly,
+                   BitSet& selected);
 
 #endif

@@ -34,8 +34,10 @@ Prefix* unfoldAndLoad(const RunOptions& run) {
 
 }  // namespace
 
+bool readsStg(const RunOptions& options) { return options.stg || isStgPath(options.path); }
+
 Prefix* loadInput(const RunOptions& options) {
-    if (options.stg || isStgPath(options.path)) return unfoldAndLoad(options);
+    if (readsStg(options)) return unfoldAndLoad(options);
     if (!std::strcmp(options.path, "-")) {
         std::string reason;
         if (standardInputReadable(reason)) return loadPrefixStream(stdin, options.path);

@@ -11,4 +11,7 @@
 // closed standard input; ErrorLevel is then 2); the reader ends the process on bad input as for a file.
 Prefix* loadInput(const RunOptions& options);
 
+// The path is read as an STG: it ends in ".g", or --stg was given.
+bool readsStg(const RunOptions& options);
+
 #endif

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/CommandLine.h"
+#include "driver/ConsistencyWarning.h"
 #include "driver/DelaySelection.h"
 #include "driver/LoadInput.h"
 #include "report/ProgressLine.h"
@@ -145,7 +146,8 @@ int runWithOptions(const RunOptions& options) {
     }
 
     BitSet selected;
-    if (!options.delays.empty() && !selectDelayed(*prefix, options.delays, selected)) {
+    const bool selecting = !options.delays.empty() || options.signalsOnly;
+    if (selecting && !selectDelayed(*prefix, options.delays, options.signalsOnly, selected)) {
         release(prefix, nullptr);
         return 2;
     }
@@ -156,8 +158,14 @@ int runWithOptions(const RunOptions& options) {
     ReductionSettings settings;
     settings.monitor = &printer;
     settings.jobs = options.jobs;
-    if (!options.delays.empty()) settings.delayOnly = &selected;
+    if (selecting) settings.delayOnly = &selected;
     settings.enumerator = options.enumerator;
+    // An STG is checked for consistency; a prefix file is searched as it is.
+    const char* path = options.path;
+    if (readsStg(options))
+        settings.relationReady = [path](const CausalIndex& index, const ConcurrencyRelation& relation) {
+            warnIfInconsistent(index, relation, path);
+        };
     findValidReductions(*prefix, *reductions, settings);
     delete progress;  // the line goes before anything else is printed
     printer.reductionsCounted(recordCount(*reductions));

@@ -14,6 +14,7 @@ struct RunOptions {
     bool progress = false;       // a self-overwriting progress line, when stderr is a terminal
     size_t maxEvents = 0;        // for an STG, a larger prefix is an error; 0: no limit
     std::vector<const char*> delays;  // labels of the only transitions to search; empty: all
+    bool signalsOnly = false;         // of those, only signal transitions are searched, no dummies
     Enumerator enumerator = Enumerator::Backtrack;  // --enumerator=sat, for comparisons; not in the usage
 };
 

@@ -188,6 +188,7 @@ void findValidReductions(const Prefix& prefix, ReductionLists& result, const Red
     result.clearOwned();
     CausalIndex index(prefix);
     ConcurrencyRelation* relation = new ConcurrencyRelation(index);
+    if (settings.relationReady) settings.relationReady(index, *relation);
     if (settings.monitor) settings.monitor->relationBuilt(relation->nodes.count, relation->edgeCount());
     BitSet dead;
     deadTransitions(prefix, dead);

@@ -1,6 +1,8 @@
 #ifndef VEXIL_REDUCE_FINDREDUCTIONS_H
 #define VEXIL_REDUCE_FINDREDUCTIONS_H
 
+#include <functional>
+
 #include "reduce/ReductionSearch.h"
 
 // The figures of a run, handed to the caller as they become known. Whatever
@@ -36,6 +38,9 @@ struct ReductionSettings {
     // When set, only the transitions whose bit (by net position) is set are
     // searched, of those that may be delayed; not owned.
     const BitSet* delayOnly = nullptr;
+    // When set, shown the index and the relation once they are built, before
+    // the relation's size is reported, on the caller's thread.
+    std::function<void(const CausalIndex&, const ConcurrencyRelation&)> relationReady;
 };
 
 // The whole computation: relation, one search per transition that may be

@@ -34,6 +34,8 @@ const std::string VexilHelp =
     "\t--delay NAME\tlist only the reductions that delay transition NAME, named as printed\n"
     "\t\t\t(O.c+, O.c+/2); may be given again for more transitions. An unknown\n"
     "\t\t\tname is an error, a transition that is never delayed a warning\n"
+    "\t--signals\tlist only the reductions that delay signal transitions, not dummies;\n"
+    "\t\t\twith --delay, only the named signal transitions\n"
     "\t--max-events N\tfor a .g input, stop with an error when the prefix would exceed N events\n"
     "\t--\t\tend of the options: the next argument is the path, even if it starts with -\n"
     "\nOutput: one valid reduction per line, by delayed transition, set size, members:\n"
@@ -172,6 +174,9 @@ TEST(ArgumentTable, Vexil) {
         {Vexil, {"-q", G}, Listed, "", 0},
         {Vexil, {"-q", "--delay", "O.la+", P}, "i.ra+ --> O.la+\n", "", 0},
         {Vexil, {"-q", "--delay=O.la-", "--delay", "O.la+", P}, Listed, "", 0},
+        {Vexil, {"-q", "--signals", P}, Listed, "", 0},
+        {Vexil, {"-q", "--signals", "--delay", "O.la-", G}, "i.ra- --> O.la-\n", "", 0},
+        {Vexil, {"--signals=1", P}, "", usage("unknown option --signals=1"), 2},
         {Vexil, {"-q", "--delay", "la+", P}, "", error("--delay la+: no transition has this name (did you mean O.la+?)"), 2},
         {Vexil, {"--max-events", "1", G}, "",
          error("pipeline.g: the prefix has more than 1 events, the limit given with --max-events"), 2},

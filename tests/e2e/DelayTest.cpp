@@ -173,4 +173,96 @@ TEST(Delay, NamesThatSelectNoSearch) {
     }
 }
 
+// A handshake that forks into dummy d and output c+, joined by a-; b cycles
+// on its own. vexil lists c+ --> d and d --> c+.
+const char* const ForkThroughDummy =
+    ".outputs a b c\n.dummy d\n.graph\na+ d c+\nd a-\nc+ a-\na- c-\nc- a+\nb+ b-\nb- b+\n"
+    ".marking {<c-,a+> <b-,b+>}\n.end\n";
+
+// The lines of a listing whose delayed transition is not a dummy.
+std::string signalLines(const std::string& listing) {
+    std::istringstream in(listing);
+    std::string kept;
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(line.rfind("> ") + 2, 2, "d.") != 0) kept += line + "\n";
+    return kept;
+}
+
+// An error stream without the warnings that --delay gives for a transition
+// that is never delayed.
+std::string withoutDelayWarnings(std::string err) {
+    for (size_t at; (at = err.find("\nWarning: --delay ")) != std::string::npos;)
+        err.erase(at, err.find('\n', at + 1) + 1 - at);
+    return err;
+}
+
+// --signals is --delay of every signal transition: the full output's lines
+// that delay no dummy, and the statistics of the searches of those only.
+TEST(Signals, ListsTheLinesOfTheFullOutputThatDelaySignals) {
+    TempFile fork(ForkThroughDummy);
+    std::vector<std::vector<std::string>> inputs = {{VEXIL_SOURCE_DIR "/examples/call.mci"},
+                                                    {VEXIL_SOURCE_DIR "/examples/call.g"},
+                                                    {"--stg", fork.path()}};
+    std::string gcd = corpusDirectory() + "/balsa-gcd-core.mci";
+    if (exists(gcd)) inputs.push_back({gcd});
+    for (const std::vector<std::string>& input : inputs) {
+        SCOPED_TRACE(input.back());
+        RunResult full = runProgram(VEXIL_BINARY, input);
+        ASSERT_LT(full.status, 2) << full.err;
+        std::vector<std::string> args = {"--signals"};
+        args.insert(args.end(), input.begin(), input.end());
+        RunResult r = runProgram(VEXIL_BINARY, args);
+        std::string expected = signalLines(full.out);
+        EXPECT_EQ(r.out, expected);
+        EXPECT_EQ(r.status, full.status);
+        EXPECT_TRUE(endsWith(r.err, "\nNumber of valid concurrency reductions: " + std::to_string(lineCount(expected))));
+
+        // The same searches as --delay of each signal transition, so none of a dummy.
+        std::string path = input.back();
+        TempFile unfolded{std::string()};
+        if (input.size() > 1 || endsWith(path, ".g")) {
+            ASSERT_EQ(runProgram(VEXIL_UNFOLD_BINARY, {path, unfolded.path()}).status, 0);
+            path = unfolded.path();
+        }
+        args.clear();
+        for (const std::string& t : labels(path))
+            if (t.compare(0, 2, "d.") != 0) args.insert(args.end(), {"--delay", t});
+        args.insert(args.end(), input.begin(), input.end());
+        RunResult delayed = runProgram(VEXIL_BINARY, args);
+        EXPECT_EQ(r.err, withoutDelayWarnings(delayed.err));
+        EXPECT_LT(xorLines(r.err).size(), xorLines(full.err).size());
+    }
+    // Dummy d has its line in the full output only.
+    RunResult full = runProgram(VEXIL_BINARY, {"-q", "--stg", fork.path()});
+    EXPECT_EQ(full.out, "O.c+ --> d.d\nd.d --> O.c+\n");
+}
+
+// With --delay, --signals keeps the named signal transitions; a named dummy
+// is a warning, and its search does not run.
+TEST(Signals, WithDelayOnlyTheNamedSignalTransitions) {
+    TempFile fork(ForkThroughDummy);
+    struct Case {
+        std::vector<std::string> args;
+        std::string out, warning;
+        int status;
+    };
+    const Case cases[] = {
+        {{"--delay", "O.c+"}, "d.d --> O.c+\n", "", 0},
+        {{"--delay", "d.d", "--delay", "O.c+"}, "d.d --> O.c+\n",
+         "\nWarning: --delay d.d: a dummy transition, and --signals lists none\n", 1},
+        {{"--delay", "d.d"}, "", "\nWarning: --delay d.d: a dummy transition, and --signals lists none\n", 1},
+        {{"--delay", "O.b+"}, "", "", 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-q", "--signals"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--stg", fork.path()});
+        RunResult r = runProgram(VEXIL_BINARY, args);
+        SCOPED_TRACE(c.args.back());
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.warning);
+        EXPECT_EQ(r.status, c.status);
+    }
+}
+
 }  // namespace

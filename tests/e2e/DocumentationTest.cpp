@@ -117,8 +117,8 @@ TEST(Documentation, ReadmeCommandsWorkAsWritten) {
         }
         std::istringstream out(r.out);
         std::vector<std::string> printed;
-        for (std::string line; std::getline(out, line);)
-            if (!line.empty()) printed.push_back(line);
+        for (std::string line; std::getline(out, line);)  // as the README's lines are read: indentation aside
+            if (line.find_first_not_of(' ') != std::string::npos) printed.push_back(line.substr(line.find_first_not_of(' ')));
         EXPECT_EQ(printed, c.shown);
     }
     runProgram("/bin/rm", {"-rf", dir});
