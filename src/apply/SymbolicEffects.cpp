@@ -72,7 +72,8 @@ bool symbolicEffects(const std::string& text, const StgNet& net, const std::vect
     // the memory holds at that size.
     const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
     const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
-    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures);
+    auto rowName = [&](uint32_t i) { return reductions[i].text; };
+    runForked(static_cast<uint32_t>(reductions.size()), workers, figuresOf, figures, rowName);
     rows.assign(reductions.size(), EffectsRow());
     run.undecided = 0;
     for (uint32_t i = 0; i < reductions.size(); i++) {

@@ -3,6 +3,6 @@
 
 int main(int argc, char** argv) {
     fitAllocatorToLimits();
-    watchResidentMemory(memoryBudget());
+    watchResidentMemory(physicalMemoryBudget());
     return closeStandardOutput(runVexil(argc, argv));
 }

@@ -188,3 +188,65 @@ TEST_F(RobustnessMemory, TheBddEngineEndsWithMemoryOverflow) {
         }
     }
 }
+
+namespace {
+
+// The smallest limit, in KiB, under which the program prints its version.
+unsigned versionLimit(const char* program) {
+    unsigned low = 1024, high = 1u << 20;
+    while (low + 64 < high) {
+        unsigned mid = (low + high) / 2;
+        if (runUnderMemoryLimit(program, mid, {"--version"}).status == 0) high = mid;
+        else low = mid;
+    }
+    return high;
+}
+
+}  // namespace
+
+// Threads asked for with -j that the limit cannot hold are not started: the rows of vexil-apply fit in a limit
+// under which 64 threads' stacks alone would not, on the state graphs and on BDDs, and give the same table.
+TEST_F(RobustnessMemory, AHighJobCountFitsTheLimitOneThreadFitsIn) {
+    const std::string net = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.g";
+    std::string rows;
+    for (int i = 0; i < 64; i++) rows += "i.ra+ --> O.la+\n";
+    TempFile from(rows);
+    const unsigned limit = versionLimit(VEXIL_APPLY_BINARY) + 24 * 1024;
+    for (const char* states : {"1000000", "1"}) {
+        const std::vector<std::string> common = {net, "--effects", "--from", from.path(), "--max-states", states};
+        std::vector<std::string> one = common, many = common;
+        one.insert(one.end(), {"-j", "1"});
+        many.insert(many.end(), {"-j", "64"});
+        RunResult alone = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, one);
+        ASSERT_EQ(alone.status, 0) << states << ": " << alone.err;
+        RunResult r = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, many);
+        EXPECT_EQ(r.status, 0) << states << ": " << r.err;
+        EXPECT_EQ(r.out, alone.out) << states;
+    }
+}
+
+// Every program watches its memory on a thread of its own from the start (so that a control group's limit or a
+// machine running short ends it with "memory overflow"): seen here while each waits for its input.
+TEST(MemoryWatcher, EveryProgramRunsTheWatcher) {
+    TempFile scratch("");
+    const std::string out = std::string(scratch.path()) + ".out", fifo = std::string(scratch.path()) + ".fifo";
+    struct Case {
+        const char* program;
+        std::string arguments;  // read from the standard input, a FIFO held open
+    };
+    const Case cases[] = {
+        {VEXIL_BINARY, "/dev/stdin"},
+        {VEXIL_UNFOLD_BINARY, "- '" + out + "'"},
+        {VEXIL_APPLY_BINARY, "- --effects 'i.a+ --> O.b+'"},
+    };
+    for (const Case& c : cases) {
+        // The threads of the program once it has started, then its input closed.
+        const std::string script = "mkfifo \"$1\" && { \"$0\" " + c.arguments +
+                                   " < \"$1\" 2>/dev/null & pid=$!; exec 5> \"$1\"; sleep 0.5; "
+                                   "ls /proc/$pid/task | wc -l; exec 5>&-; wait; }";
+        RunResult r = runProgram("/bin/sh", {"-c", script, c.program, fifo});
+        EXPECT_EQ(r.out, "2\n") << c.program;
+        std::remove(fifo.c_str());
+    }
+    std::remove(out.c_str());
+}

@@ -1,3 +1,8 @@
 #include "apply/ApplyRun.h"
+#include "util/Memory.h"
 
-int main(int argc, char** argv) { return runApply(argc, argv); }
+int main(int argc, char** argv) {
+    fitAllocatorToLimits();
+    watchResidentMemory(physicalMemoryBudget());
+    return runApply(argc, argv);
+}

@@ -6,6 +6,7 @@
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
 #include "unfold/UnfoldFile.h"
+#include "util/Memory.h"
 #include "util/OptionTable.h"
 #include "util/OutputFile.h"
 
@@ -73,6 +74,7 @@ Command parseCommand(int argc, char** argv) {
 // Status 0 once a prefix is written, whatever warnings came before; 2 after an error.
 int main(int argc, char** argv) {
     installMemoryExhaustionHandler();  // before anything allocates
+    watchResidentMemory(physicalMemoryBudget());
     Command command = parseCommand(argc, argv);
     switch (command.action) {
     case Command::Help:
