@@ -133,8 +133,8 @@ std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows,
 }
 
 // The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there.
-bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                           const std::vector<AppliedReduction>& reductions, std::string& out) {
+bool symbolicEffectsOutput(const ApplyOptions& o, const OriginalStates& states, const std::string& text,
+                           const StgNet& net, const std::vector<AppliedReduction>& reductions, std::string& out) {
     SymbolicRun run;
     run.maxNodes = o.maxNodes;
     run.threads = threadsForJobs(o.jobs);
@@ -145,13 +145,15 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
         return false;
     }
     std::fprintf(stderr,
-                 "%s: the state graph has more than %llu states (--max-states): figures from BDDs; %u "
-                 "undecided (BDDs above %u nodes, --max-nodes)\n",
-                 o.path, static_cast<unsigned long long>(o.maxStates), run.undecided, o.maxNodes);
+                 states.memoryBound ? "%s: the state graph does not fit in memory (more than %llu states): figures "
+                                      "from BDDs; %u undecided (BDDs above %u nodes, --max-nodes)\n"
+                                    : "%s: the state graph has more than %llu states (--max-states): figures from "
+                                      "BDDs; %u undecided (BDDs above %u nodes, --max-nodes)\n",
+                 o.path, static_cast<unsigned long long>(states.maxStates), run.undecided, o.maxNodes);
     if (o.sort) sortRows(rows, o.sort);
     PairTable pairs;
     pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
-    const std::string above = "the state graph has more than " + std::to_string(o.maxStates) + " states";
+    const std::string above = "the state graph has more than " + std::to_string(states.maxStates) + " states";
     for (uint32_t i = 0; i < pairs.among; i++)
         for (uint32_t j = i + 1; j < pairs.among; j++)
             if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
@@ -169,7 +171,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         return false;
     }
     OriginalStates states = exploreOriginal(net, o.maxStates);
-    if (states.exploration == Exploration::TooLarge) return symbolicEffectsOutput(o, text, net, reductions, out);
+    if (states.exploration == Exploration::TooLarge) return symbolicEffectsOutput(o, states, text, net, reductions, out);
     if (states.exploration != Exploration::Complete) {
         reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
                                                               : "%s: the state graph has more than %llu states "

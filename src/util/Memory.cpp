@@ -143,6 +143,16 @@ uint64_t physicalMemoryBudget() {
 
 uint64_t memoryBudget() { return lowest(addressSpaceLimit(), physicalMemoryBudget()); }
 
+uint64_t memoryLeft() {
+    char text[128];
+    unsigned long long size = 0, resident = 0;
+    if (!readSmallFile("/proc/self/statm", text, sizeof text) || std::sscanf(text, "%llu %llu", &size, &resident) != 2)
+        return UINT64_MAX;
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    auto less = [](uint64_t limit, uint64_t used) { return limit == UINT64_MAX ? limit : limit > used ? limit - used : 0; };
+    return lowest(less(addressSpaceLimit(), size * page), less(physicalMemoryBudget(), resident * page));
+}
+
 void fitAllocatorToLimits() {
     uint64_t limit = addressSpaceLimit();
     if (limit == UINT64_MAX) return;

@@ -37,6 +37,10 @@ uint64_t physicalMemoryBudget();
 // The same, bounded by the address-space limit as well.
 uint64_t memoryBudget();
 
+// What the process may still take: the address-space limit less its virtual
+// size, and the physical budget less what it holds, whichever is lower.
+uint64_t memoryLeft();
+
 // From the text of /proc/meminfo: MemAvailable (else MemTotal) in bytes, 0
 // when the text has neither.
 uint64_t availableMemory(const char* meminfo);

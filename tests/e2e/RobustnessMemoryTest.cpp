@@ -250,3 +250,32 @@ TEST(MemoryWatcher, EveryProgramRunsTheWatcher) {
     }
     std::remove(out.c_str());
 }
+
+// A state graph within --max-states that the memory cannot hold is above the limit as a larger one is: the run
+// goes on with BDDs, which need little for independent toggles, and gives what it gives above --max-states.
+TEST_F(RobustnessMemory, AStateGraphTheMemoryCannotHoldGoesOnWithBdds) {
+    std::string net = ".outputs";  // 19 toggles: 2^19 states, some 90 MB as an explicit graph
+    for (int i = 0; i < 19; i++) net += " a" + std::to_string(i);
+    net += "\n.graph\n";
+    std::string marking;
+    for (int i = 0; i < 19; i++) {
+        const std::string a = "a" + std::to_string(i);
+        net += a + "+ " + a + "-\n" + a + "- " + a + "+\n";
+        marking += " <" + a + "-," + a + "+>";
+    }
+    TempFile g(net + ".marking {" + marking + " }\n.end\n");
+    const unsigned limit = versionLimit(VEXIL_APPLY_BINARY) + 64 * 1024;
+    for (const char* mode : {"--effects", "--check"}) {
+        const std::vector<std::string> arguments = {g.path(), mode, "O.a0+ --> O.a1+", "-j", "1"};
+        std::vector<std::string> above = arguments;
+        above.insert(above.end(), {"--max-states", "1"});
+        RunResult expected = runProgram(VEXIL_APPLY_BINARY, above);
+        ASSERT_LE(expected.status, 1) << expected.err;
+        RunResult r = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, arguments);
+        EXPECT_EQ(r.status, expected.status) << mode << ": " << r.err;
+        EXPECT_EQ(r.out, expected.out) << mode;
+        if (std::string(mode) == "--effects") {
+            EXPECT_NE(r.err.find(": the state graph does not fit in memory (more than "), std::string::npos) << r.err;
+        }
+    }
+}
