@@ -246,19 +246,16 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     PairTable pairs;
     if (o.pairsGiven) {
         pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
-        std::vector<RowPair> all;
+        std::vector<uint32_t> checked;
         for (uint32_t i = 0; i < pairs.among; i++)
-            for (uint32_t j = i + 1; j < pairs.among; j++)
-                if (pairs.checked(rows, i) && pairs.checked(rows, j)) all.push_back({i, j, {}});
-        runParallel(static_cast<uint32_t>(all.size()), threadsForJobs(o.jobs, work * all.size()), [&](uint32_t k, unsigned) {
-            RowPair& p = all[k];
-            std::vector<AppliedReduction> two{reductions[order[p.first]], reductions[order[p.second]]};
+            if (pairs.checked(rows, i)) checked.push_back(i);
+        const uint64_t count = uint64_t(checked.size()) * (checked.size() - (checked.empty() ? 0 : 1)) / 2;
+        pairs.pairs = pairsWithProblems(checked, threadsForJobs(o.jobs, work * count), [&](uint32_t i, uint32_t j) {
+            std::vector<AppliedReduction> two{reductions[order[i]], reductions[order[j]]};
             StgNet reduced;
             reducedBy(two, reduced);
-            p.verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
+            return checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
         });
-        for (const RowPair& p : all)
-            if (!p.verdict.problem.empty()) pairs.pairs.push_back(p);
     }
     out = rowsText(o, rows, pairs);
     return true;
