@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "report/Messages.h"
 #include "util/ForkedWork.h"
+#include "util/Memory.h"
 
 namespace {
 
@@ -93,6 +96,26 @@ TEST(ForkedWorkDeathTest, AChildKilledByASignalIsAnErrorNamingItsItem) {
         {50, SIGSEGV, "\nError: row 51: the worker process (died of signal 11 \\(Segmentation fault\\)|ended with status 1)\n$"},
     };
     for (const Case& c : cases) EXPECT_EXIT(killedAt(c.item, c.signal), testing::ExitedWithCode(2), c.err) << c.signal;
+}
+
+// The memory of the workers counts with the caller's: two workers that each stay below the budget but together
+// pass it end the run, as one process holding all of it would be ended.
+TEST(ForkedWorkDeathTest, TheWorkersMemoryCountsWithTheCallers) {
+    auto run = [](size_t each) {
+        watchResidentMemory(residentBytes() + (96ull << 20));
+        std::vector<std::string> results;
+        runForked(2, 2,
+                  [&](uint32_t) {
+                      std::vector<char> held(each);
+                      std::memset(held.data(), 1, held.size());
+                      for (int i = 0; i < 100; i++) usleep(10000);  // bounded: a watcher that never fires fails
+                      return std::string(1, held[each / 2]);
+                  },
+                  results);
+        std::exit(results[0] == "\1" && results[1] == "\1" ? 9 : 8);
+    };
+    EXPECT_EXIT(run(64ull << 20), testing::ExitedWithCode(2), "^\nError: memory overflow\n$");
+    EXPECT_EXIT(run(16ull << 20), testing::ExitedWithCode(9), "");
 }
 
 }  // namespace
