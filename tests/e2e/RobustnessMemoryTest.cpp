@@ -240,10 +240,11 @@ TEST(MemoryWatcher, EveryProgramRunsTheWatcher) {
         {VEXIL_APPLY_BINARY, "- --effects 'i.a+ --> O.b+'"},
     };
     for (const Case& c : cases) {
-        // The threads of the program once it has started, then its input closed.
+        // The threads of the program once it has started (two, or after 5 s what there are), then its input closed.
         const std::string script = "mkfifo \"$1\" && { \"$0\" " + c.arguments +
-                                   " < \"$1\" 2>/dev/null & pid=$!; exec 5> \"$1\"; sleep 0.5; "
-                                   "ls /proc/$pid/task | wc -l; exec 5>&-; wait; }";
+                                   " < \"$1\" 2>/dev/null & pid=$!; exec 5> \"$1\"; "
+                                   "for i in $(seq 50); do n=$(ls /proc/$pid/task | wc -l); "
+                                   "[ $n -ge 2 ] && break; sleep 0.1; done; echo $n; exec 5>&-; wait; }";
         RunResult r = runProgram("/bin/sh", {"-c", script, c.program, fifo});
         EXPECT_EQ(r.out, "2\n") << c.program;
         std::remove(fifo.c_str());
