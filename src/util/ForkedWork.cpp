@@ -24,7 +24,7 @@
 namespace {
 
 // What the children share, one counter each: at 0 the next item to hand out, at 1 + k the item child k is
-// working on (UINT32_MAX before its first).
+// working on (UINT32_MAX between items).
 size_t sharedBytes(unsigned processes) { return sizeof(std::atomic<uint32_t>) * (1 + processes); }
 
 struct Child {
@@ -93,6 +93,7 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
             uint32_t head[2] = {item, static_cast<uint32_t>(text.size())};
             if (!writeAll(to, reinterpret_cast<const char*>(head), 8) || !writeAll(to, text.data(), text.size()))
                 _exit(2);  // the parent is gone
+            counters[1 + self].store(UINT32_MAX);  // between items
         }
         first = next->load();
     }
