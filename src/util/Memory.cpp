@@ -15,6 +15,7 @@
 
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
+#include "util/OutputFile.h"
 
 void* reallocOrDie(void* block, size_t bytes) {
     if (bytes == 0) {
@@ -215,6 +216,7 @@ void* watch(void*) {
         }
         if (exhausted) {
             WorkerThreadScope beside;  // the run's own threads go on until the exit
+            removePendingTemporary();  // the output stays as it was
             onMemoryExhausted();
         }
     }
