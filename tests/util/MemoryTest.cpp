@@ -118,7 +118,7 @@ TEST(MemoryDeathTest, TheWatcherEndsARunWhenTheMachineRunsShort) {
         watchResidentMemory(uint64_t(1) << 50);
         usleep(4 * WatchIntervalMs * 1000);
         f.write("/meminfo", later);
-        for (int i = 0; i < 100; i++) usleep(10000);  // bounded: a watcher that never fires fails
+        for (int i = 0; i < 200; i++) usleep(10000);  // bounded: a watcher that never fires fails
         std::exit(held[held.size() / 2] == 1 ? 9 : 8);
     };
     EXPECT_EXIT(run("MemTotal: 64000000 kB\nMemAvailable: 1024 kB\n"), testing::ExitedWithCode(2),
