@@ -175,9 +175,9 @@ size_t longestOf(const std::vector<AppliedReduction>& reductions) {
 
 // The rows of an original above the explicit limit, from BDDs; pairs of rows are not decided there, nor the
 // sequences of the codes in conflict.
-bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const StgNet& net,
-                           const std::vector<AppliedReduction>& reductions, std::string& out, const TextSink& sink,
-                           std::unique_ptr<ProgressLine>& progress) {
+bool symbolicEffectsOutput(const ApplyOptions& o, const OriginalStates& states, const std::string& text,
+                           const StgNet& net, const std::vector<AppliedReduction>& reductions, std::string& out,
+                           const TextSink& sink, std::unique_ptr<ProgressLine>& progress) {
     SymbolicRun run;
     run.maxNodes = o.maxNodes;
     run.threads = threadsForJobs(o.jobs);
@@ -205,14 +205,16 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const std::string& text, const
     if (streaming) stream.finish();
     progress.reset();
     std::fprintf(stderr,
-                 "%s: the state graph has more than %llu states (--max-states): figures from BDDs; %u "
-                 "undecided (BDDs above %u nodes, --max-nodes)\n",
-                 o.path, static_cast<unsigned long long>(o.maxStates), run.undecided, o.maxNodes);
+                 states.memoryBound ? "%s: the state graph does not fit in memory (more than %llu states): figures "
+                                      "from BDDs; %u undecided (BDDs above %u nodes, --max-nodes)\n"
+                                    : "%s: the state graph has more than %llu states (--max-states): figures from "
+                                      "BDDs; %u undecided (BDDs above %u nodes, --max-nodes)\n",
+                 o.path, static_cast<unsigned long long>(states.maxStates), run.undecided, o.maxNodes);
     if (streaming) return true;
     if (o.sort) sortRows(rows, o.sort);
     PairTable pairs;
     pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
-    const std::string above = "the state graph has more than " + std::to_string(o.maxStates) + " states";
+    const std::string above = "the state graph has more than " + std::to_string(states.maxStates) + " states";
     for (uint32_t i = 0; i < pairs.among; i++)
         for (uint32_t j = i + 1; j < pairs.among; j++)
             if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
@@ -237,7 +239,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     std::unique_ptr<ProgressLine> progress(o.progress ? ProgressLine::onTerminal() : nullptr);
     OriginalStates states = exploreOriginal(net, o.maxStates);
     if (states.exploration == Exploration::TooLarge)
-        return symbolicEffectsOutput(o, text, net, reductions, out, sink, progress);
+        return symbolicEffectsOutput(o, states, text, net, reductions, out, sink, progress);
     if (states.exploration != Exploration::Complete) {
         reportError(states.exploration == Exploration::Unsafe ? "%s: the net is not safe"
                                                               : "%s: the state graph has more than %llu states "
@@ -341,21 +343,19 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     PairTable pairs;
     if (o.pairsGiven) {
         pairs.among = std::min<uint32_t>(o.pairs, static_cast<uint32_t>(rows.size()));
-        std::vector<RowPair> all;
+        std::vector<uint32_t> checked;
         for (uint32_t i = 0; i < pairs.among; i++)
-            for (uint32_t j = i + 1; j < pairs.among; j++)
-                if (pairs.checked(rows, i) && pairs.checked(rows, j)) all.push_back({i, j, {}});
-        if (progress) progress->startStage(PairsStage, static_cast<uint32_t>(all.size()), 0);
-        runParallel(static_cast<uint32_t>(all.size()), threadsForJobs(o.jobs, work * all.size()), [&](uint32_t k, unsigned) {
-            RowPair& p = all[k];
-            std::vector<AppliedReduction> two{reductions[order[p.first]], reductions[order[p.second]]};
+            if (pairs.checked(rows, i)) checked.push_back(i);
+        const uint64_t count = uint64_t(checked.size()) * (checked.size() - (checked.empty() ? 0 : 1)) / 2;
+        if (progress) progress->startStage(PairsStage, static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX)), 0);
+        pairs.pairs = pairsWithProblems(checked, threadsForJobs(o.jobs, work * count), [&](uint32_t i, uint32_t j) {
+            std::vector<AppliedReduction> two{reductions[order[i]], reductions[order[j]]};
             StgNet reduced;
             reducedBy(two, reduced);
-            p.verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
+            JointVerdict verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
             if (progress) progress->stepDone(0);
+            return verdict;
         });
-        for (const RowPair& p : all)
-            if (!p.verdict.problem.empty()) pairs.pairs.push_back(p);
     }
     progress.reset();
     out = rowsText(o, rows, pairs, explaining);

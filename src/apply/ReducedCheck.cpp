@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <new>
 #include <unordered_map>
 
 #include "apply/Effects.h"
@@ -10,6 +11,7 @@
 #include "encode/DeadlockChecker.h"
 #include "model/PrefixReader.h"
 #include "report/Format.h"
+#include "util/Memory.h"
 
 namespace {
 
@@ -97,7 +99,18 @@ bool findNewDeadlock(const StgNet& original, const StgNet& reduced, const Prefix
 OriginalStates exploreOriginal(const StgNet& original, uint64_t maxStates) {
     OriginalStates o;
     o.maxStates = maxStates;
-    o.exploration = exploreNet(original, maxStates, o.states);
+    const uint64_t left = memoryLeft();
+    // An allocation that fails all the same ends the graph, not the run: no other thread allocates meanwhile.
+    std::new_handler handler = std::set_new_handler(nullptr);
+    try {
+        o.exploration = exploreNet(original, maxStates, o.states, left == UINT64_MAX ? left : left / 4, &o.memoryBound);
+    } catch (const std::bad_alloc&) {
+        o.exploration = Exploration::TooLarge;
+        o.memoryBound = true;
+    }
+    std::set_new_handler(handler);
+    const uint64_t reached = o.states.graph.parent.size();
+    if (o.memoryBound) o.maxStates = reached > 1 ? reached - 1 : 1;
     if (o.exploration != Exploration::Complete) o.states = NetStates();  // keeps nothing of a partial graph
     return o;
 }

@@ -35,10 +35,14 @@ struct OriginalStates {
     Exploration exploration = Exploration::TooLarge;
     NetStates states;
     uint64_t maxStates = 0;  // the limit, for the original and every reduced graph
+    // The graph did not fit in the memory the process had left: maxStates is then the states it had reached.
+    bool memoryBound = false;
     // Where the graphs are above the limit: the BDDs that decide instead, or
     // none (then deadlocks are looked for on the prefix). Used from one thread.
     SymbolicCheck* bdds = nullptr;
 };
+// Within maxStates and within a quarter of the memory the process has left:
+// a graph that memory cannot hold is above the limit, as a larger one is.
 OriginalStates exploreOriginal(const StgNet& original, uint64_t maxStates);
 
 // The default limit of a state graph.

@@ -1,6 +1,7 @@
 #include "apply/ReductionPairs.h"
 
 #include "apply/StateCheck.h"
+#include "util/ThreadPool.h"
 
 JointVerdict checkJoint(const StgNet& original, const NetStates& states, const StgNet& reduced,
                         const std::vector<uint32_t>& delayed, uint64_t maxStates) {
@@ -24,4 +25,22 @@ JointVerdict checkJoint(const StgNet& original, const NetStates& states, const S
             }
         }
     return v;
+}
+
+std::vector<RowPair> pairsWithProblems(const std::vector<uint32_t>& rows, unsigned threads,
+                                       const std::function<JointVerdict(uint32_t, uint32_t)>& check) {
+    // One item per first row, with all the later ones: the longest are handed out first.
+    std::vector<std::vector<RowPair>> found(rows.size());
+    runParallel(static_cast<uint32_t>(rows.size()), threads, [&](uint32_t k, unsigned) {
+        for (size_t l = k + 1; l < rows.size(); l++) {
+            JointVerdict v = check(rows[k], rows[l]);
+            if (!v.problem.empty()) found[k].push_back({rows[k], rows[l], v});
+        }
+    });
+    std::vector<RowPair> pairs;
+    for (std::vector<RowPair>& some : found) {
+        pairs.insert(pairs.end(), some.begin(), some.end());
+        std::vector<RowPair>().swap(some);
+    }
+    return pairs;
 }

@@ -2,6 +2,7 @@
 #define VEXIL_APPLY_REDUCTIONPAIRS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,12 @@ struct RowPair {
     uint32_t first = 0, second = 0;
     JointVerdict verdict;
 };
+
+// Checks every two of the given rows (ascending), check(first, second) for
+// first < second, on up to `threads` threads, and returns the pairs whose
+// verdict names a problem, in row order. Only those are kept: memory follows
+// the problems found, not the pairs checked.
+std::vector<RowPair> pairsWithProblems(const std::vector<uint32_t>& rows, unsigned threads,
+                                       const std::function<JointVerdict(uint32_t first, uint32_t second)>& check);
 
 #endif

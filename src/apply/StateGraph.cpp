@@ -35,6 +35,7 @@ public:
     }
     const uint64_t* key(uint32_t s) const { return &keys[size_t(s) * width]; }
     uint32_t size() const { return count; }
+    uint64_t bytes() const { return keys.capacity() * sizeof(uint64_t) + slots.capacity() * sizeof(uint32_t); }
 
     std::vector<uint64_t> keys;  // key of state s at [s * width, (s + 1) * width)
 
@@ -85,6 +86,12 @@ bool fire(const uint64_t* from, const Masks& m, size_t at, uint32_t width, uint6
     return true;
 }
 
+uint64_t graphBytes(const StateGraph& g) {
+    return (g.firstEdge.capacity() + g.edgeTransition.capacity() + g.edgeTarget.capacity() + g.parent.capacity() +
+            g.parentTransition.capacity()) *
+           sizeof(uint32_t);
+}
+
 // Records the first reach of a new state; false when the graph would grow past the limit.
 bool reached(StateGraph& g, const StateTable& table, uint64_t maxStates, uint32_t from, uint32_t t) {
     if (table.size() > maxStates) return false;
@@ -95,7 +102,8 @@ bool reached(StateGraph& g, const StateTable& table, uint64_t maxStates, uint32_
 
 }  // namespace
 
-Exploration exploreNet(const StgNet& net, uint64_t maxStates, NetStates& states) {
+Exploration exploreNet(const StgNet& net, uint64_t maxStates, NetStates& states, uint64_t maxBytes, bool* byMemory) {
+    if (byMemory) *byMemory = false;
     const uint32_t width = static_cast<uint32_t>(net.places.size() / 64 + 1);
     const uint32_t transitions = static_cast<uint32_t>(net.transitions.size());
     Masks m;
@@ -137,6 +145,11 @@ Exploration exploreNet(const StgNet& net, uint64_t maxStates, NetStates& states)
             g.edgeTarget.push_back(target);
         }
         g.firstEdge.push_back(static_cast<uint32_t>(g.edgeTarget.size()));
+        // Memory is looked at now and then: growing arrays double, so the bound holds to within twice.
+        if (maxBytes != UINT64_MAX && s % 1024 == 0 && table.bytes() + graphBytes(g) > maxBytes) {
+            if (byMemory) *byMemory = true;
+            return Exploration::TooLarge;
+        }
     }
     states.width = width;
     states.markings.swap(table.keys);

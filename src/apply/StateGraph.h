@@ -33,9 +33,11 @@ struct NetStates {
 };
 
 // Explores the net breadth first. Stops with TooLarge as soon as there would
-// be more than maxStates states, with Unsafe at a firing that puts a second
-// token into a place.
-Exploration exploreNet(const StgNet& net, uint64_t maxStates, NetStates& states);
+// be more than maxStates states, or once the graph and its table take more
+// than maxBytes (then *byMemory is set), with Unsafe at a firing that puts a
+// second token into a place.
+Exploration exploreNet(const StgNet& net, uint64_t maxStates, NetStates& states, uint64_t maxBytes = UINT64_MAX,
+                       bool* byMemory = nullptr);
 
 // The state graph of a reduced net: the original with places added, every
 // place and transition of the original kept, with its name and its arcs.

@@ -94,12 +94,17 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
     std::vector<std::string> figures;
     rows.assign(sets.size(), EffectsRow());
     run.undecided = 0;
+    auto nameOf = [&](uint32_t i) {
+        std::string name;
+        for (const AppliedReduction& r : sets[i]) name += (name.empty() ? "" : "; ") + r.text;
+        return name;
+    };
     auto rowOf = [&](uint32_t i) {
         Figures f;
         assert(figures[i].size() == sizeof f);
         std::memcpy(&f, figures[i].data(), sizeof f);
         EffectsRow& row = rows[i];
-        for (const AppliedReduction& r : sets[i]) row.reduction += (row.reduction.empty() ? "" : "; ") + r.text;
+        row.reduction = nameOf(i);
         row.before = before;
         row.afterKnown = f.afterKnown;
         row.after = f.after;
@@ -115,7 +120,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
     const uint64_t fit = std::max<uint64_t>(1, memoryBudget() / (uint64_t(run.maxNodes) * 26));
     const unsigned workers = static_cast<unsigned>(std::min<uint64_t>(run.threads, fit));
     if (run.progress) run.progress->pause();  // no thread of it across the fork
-    runForked(static_cast<uint32_t>(sets.size()), workers, figuresOf, figures, rowOf);
+    runForked(static_cast<uint32_t>(sets.size()), workers, figuresOf, figures, rowOf, nameOf);
     if (run.progress) run.progress->resume();
     return true;
 }

@@ -5,6 +5,6 @@
 int main(int argc, char** argv) {
     holdClosedStandardInput();  // before anything opens a file
     fitAllocatorToLimits();
-    watchResidentMemory(memoryBudget());
+    watchResidentMemory(physicalMemoryBudget());
     return closeStandardOutput(runVexil(argc, argv));
 }

@@ -18,8 +18,14 @@
 #endif
 
 #include "report/ErrorStream.h"
+#include "report/Messages.h"
+#include "util/Memory.h"
 
 namespace {
+
+// What the children share, one counter each: at 0 the next item to hand out, at 1 + k the item child k is
+// working on (UINT32_MAX between items).
+size_t sharedBytes(unsigned processes) { return sizeof(std::atomic<uint32_t>) * (1 + processes); }
 
 struct Child {
     pid_t pid = -1;
@@ -76,17 +82,20 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
 // Takes runs of consecutive items, each a share of what is left, down to one
 // item: neighbouring items often share work a child keeps, and the last runs
 // are short enough that the children end together.
-[[noreturn]] void childLoop(uint32_t count, unsigned processes, std::atomic<uint32_t>* next, int to,
-                            const std::function<std::string(uint32_t)>& work) {
+[[noreturn]] void childLoop(uint32_t count, unsigned processes, std::atomic<uint32_t>* counters, unsigned self,
+                            int to, const std::function<std::string(uint32_t)>& work) {
+    std::atomic<uint32_t>* next = &counters[0];
     for (uint32_t first = next->load();;) {
         if (first >= count) break;
         uint32_t run = std::max<uint32_t>(1, (count - first) / (4 * processes));
         if (!next->compare_exchange_weak(first, first + run)) continue;  // first reloaded
         for (uint32_t item = first; item < first + run; item++) {
+            counters[1 + self].store(item);
             std::string text = work(item);
             uint32_t head[2] = {item, static_cast<uint32_t>(text.size())};
             if (!writeAll(to, reinterpret_cast<const char*>(head), 8) || !writeAll(to, text.data(), text.size()))
                 _exit(2);  // the parent is gone
+            counters[1 + self].store(UINT32_MAX);  // between items
         }
         first = next->load();
     }
@@ -94,8 +103,11 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
     _exit(0);
 }
 
-// Ends the process as the failed child ended, after stopping the others.
-[[noreturn]] void failAs(std::vector<Child>& children, size_t failed, int status) {
+// Ends the run after a child failed, as a failure of the caller would: the
+// others stopped, the child's error stream written, then an error naming its
+// item and how it ended, status 2.
+[[noreturn]] void failAs(std::vector<Child>& children, size_t failed, int status, uint32_t item,
+                         const std::function<std::string(uint32_t)>& name) {
     for (size_t k = 0; k < children.size(); k++)
         if (k != failed && children[k].pid > 0) kill(children[k].pid, SIGKILL);
     for (size_t k = 0; k < children.size(); k++)
@@ -106,33 +118,34 @@ void takeFrames(Child& c, std::vector<std::string>& results, std::vector<bool>& 
         }
     std::string text = contents(children[failed].errors);
     if (!text.empty()) writeErrorStream(text);
-    if (WIFSIGNALED(status)) {
-        std::fflush(nullptr);
-        std::signal(WTERMSIG(status), SIG_DFL);
-        std::raise(WTERMSIG(status));
-        std::_Exit(128 + WTERMSIG(status));
-    }
-    endProcess(WIFEXITED(status) ? WEXITSTATUS(status) : 2);
+    std::string what = item == UINT32_MAX ? std::string("a worker process")
+                                          : (name ? name(item) : "item " + std::to_string(item)) + ": the worker process";
+    if (WIFSIGNALED(status))
+        failFatal("%s died of signal %d (%s)", what.c_str(), WTERMSIG(status), strsignal(WTERMSIG(status)));
+    failFatal("%s ended with status %d", what.c_str(), WIFEXITED(status) ? WEXITSTATUS(status) : 2);
 }
 
 }  // namespace
 
 void runForked(uint32_t count, unsigned processes, const std::function<std::string(uint32_t)>& work,
-               std::vector<std::string>& results, const std::function<void(uint32_t)>& done) {
+               std::vector<std::string>& results, const std::function<void(uint32_t)>& done,
+               const std::function<std::string(uint32_t)>& name) {
     auto here = [&](uint32_t i) {
         results[i] = work(i);
         if (done) done(i);
     };
     results.assign(count, std::string());
     if (processes > count) processes = count;
-    void* shared = processes >= 2 ? mmap(nullptr, sizeof(std::atomic<uint32_t>), PROT_READ | PROT_WRITE,
+    void* shared = processes >= 2 ? mmap(nullptr, sharedBytes(processes), PROT_READ | PROT_WRITE,
                                          MAP_SHARED | MAP_ANONYMOUS, -1, 0)
                                   : MAP_FAILED;
     if (shared == MAP_FAILED) {
         for (uint32_t i = 0; i < count; i++) here(i);
         return;
     }
-    std::atomic<uint32_t>* next = new (shared) std::atomic<uint32_t>(0);
+    std::atomic<uint32_t>* counters = static_cast<std::atomic<uint32_t>*>(shared);
+    new (&counters[0]) std::atomic<uint32_t>(0);
+    for (unsigned k = 0; k < processes; k++) new (&counters[1 + k]) std::atomic<uint32_t>(UINT32_MAX);
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t parent = getpid();
     std::vector<Child> children;
@@ -159,9 +172,10 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
             close(ends[0]);
             for (const Child& c : children) close(c.from);
             dup2(fileno(errors), 2);
-            childLoop(count, processes, next, ends[1], work);
+            childLoop(count, processes, counters, static_cast<unsigned>(children.size()), ends[1], work);
         }
         close(ends[1]);
+        watchProcess(pid);  // its memory counts with the caller's
         Child c;
         c.pid = pid;
         c.from = ends[0];
@@ -201,7 +215,9 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
             int status = 0;
             while (waitpid(c.pid, &status, 0) < 0 && errno == EINTR) {
             }
-            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) failAs(children, of[f], status);
+            unwatchProcess(c.pid);
+            if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+                failAs(children, of[f], status, counters[1 + of[f]].load(), name);
             c.pid = -1;
             std::string text = contents(c.errors);
             if (!text.empty()) writeErrorStream(text);
@@ -213,11 +229,12 @@ void runForked(uint32_t count, unsigned processes, const std::function<std::stri
             int ignored;
             while (waitpid(c.pid, &ignored, 0) < 0 && errno == EINTR) {
             }
+            unwatchProcess(c.pid);
         }
         if (c.from >= 0) close(c.from);
         fclose(c.errors);
     }
-    munmap(shared, sizeof(std::atomic<uint32_t>));
+    munmap(shared, sharedBytes(processes));
     for (uint32_t i = 0; i < count && !children.empty(); i++)
         if (!have[i]) here(i);  // only when polling failed: the rest here
 }

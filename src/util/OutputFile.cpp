@@ -72,6 +72,15 @@ bool followLinks(const char* path, std::string& target) {
 const char* volatile pendingTemporary = nullptr;
 const int CaughtSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
+}  // namespace
+
+void removePendingTemporary() {
+    const char* temporary = pendingTemporary;
+    if (temporary) unlink(temporary);
+}
+
+namespace {
+
 extern "C" void removeTemporaryAndStop(int signal) {
     const char* temporary = pendingTemporary;
     if (temporary) unlink(temporary);

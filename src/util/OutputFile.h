@@ -33,6 +33,10 @@ bool isStandardInputFile(const char* path);
 // file-size limit is a write error rather than the end of the process.
 bool writeOutputFile(const char* output, const std::vector<unsigned char>& bytes);
 
+// Removes the temporary file of a writeOutputFile under way, if any: for a
+// run that another thread ends (the memory watcher). Allocates nothing.
+void removePendingTemporary();
+
 // Flushes the standard output; when anything written to it was lost, reports
 // "cannot write the standard output" and returns false.
 bool flushStandardOutput();

@@ -25,10 +25,13 @@ unsigned availableCpus() {
 }
 
 unsigned threadsForJobs(unsigned jobs, uint64_t work) {
-    if (jobs > 0) return jobs;
-    uint64_t threads = availableCpus();
-    uint64_t wanted = 1 + work / WorkPerThread;
-    if (wanted < threads) threads = wanted;
+    uint64_t threads = jobs;
+    if (jobs == 0) {
+        threads = availableCpus();
+        uint64_t wanted = 1 + work / WorkPerThread;
+        if (wanted < threads) threads = wanted;
+    }
+    // Asked for or not, no more threads than the address space holds: their stacks alone could take all of it.
     uint64_t limit = addressSpaceLimit();
     if (limit != UINT64_MAX && 1 + limit / AddressSpacePerThread < threads) threads = 1 + limit / AddressSpacePerThread;
     return static_cast<unsigned>(threads);

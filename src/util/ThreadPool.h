@@ -19,8 +19,9 @@ unsigned availableCpus();
 
 // The number of threads that a jobs setting asks for: jobs itself, or when 0
 // one per CPU the process may run on, but no more than one per WorkPerThread
-// units of work, so that a small input runs on the caller alone, nor than one
-// per AddressSpacePerThread of an address-space limit.
+// units of work, so that a small input runs on the caller alone; either way
+// no more than one per AddressSpacePerThread of an address-space limit (and
+// one more).
 unsigned threadsForJobs(unsigned jobs, uint64_t work = UINT64_MAX);
 
 // The stack of each thread that runParallel starts: the usual 8 MB, or under

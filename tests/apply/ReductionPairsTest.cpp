@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "MarkingGraph.h"
@@ -150,3 +154,36 @@ TEST(ReductionPairs, JointVerdictsAgreeWithTheStateSpace) {
 }
 
 }  // namespace
+
+// Pairs are kept only when they have a problem: checking all pairs of 10,000 rows (50 million) stays within a
+// limit far below what a list of every pair would take, and the problems come back in row order whatever the
+// threads.
+TEST(ReductionPairsDeathTest, OnlyThePairsWithProblemsAreKept) {
+    auto run = [](unsigned threads) {
+#ifndef VEXIL_SANITIZED
+        struct rlimit r = {256ull << 20, 256ull << 20};  // a list of every pair: 2.4 GB
+        if (setrlimit(RLIMIT_AS, &r) != 0) std::exit(3);
+#endif
+        std::vector<uint32_t> rows;
+        for (uint32_t i = 0; i < 10000; i++) rows.push_back(2 * i + 1);
+        std::vector<RowPair> found = pairsWithProblems(rows, threads, [](uint32_t i, uint32_t j) {
+            JointVerdict v;
+            if ((i + j) % 4999 == 0 && j - i < 600) v.problem = "new deadlock";
+            if (i == 1 && j == 19999) v = {false, "above"};
+            return v;
+        });
+        std::vector<std::pair<uint32_t, uint32_t>> expected;
+        for (uint32_t i = 1; i < 20000; i += 2)
+            for (uint32_t j = i + 2; j < 20000 && j - i < 600; j += 2)
+                if ((i + j) % 4999 == 0) expected.push_back({i, j});
+        expected.push_back({1, 19999});
+        std::sort(expected.begin(), expected.end());
+        if (found.size() != expected.size()) std::exit(4);
+        for (size_t k = 0; k < found.size(); k++)
+            if (found[k].first != expected[k].first || found[k].second != expected[k].second) std::exit(5);
+        for (const RowPair& p : found)
+            if ((p.first == 1 && p.second == 19999) != (!p.verdict.decided && p.verdict.problem == "above")) std::exit(6);
+        std::exit(0);
+    };
+    for (unsigned threads : {1u, 4u}) EXPECT_EXIT(run(threads), testing::ExitedWithCode(0), "") << threads;
+}

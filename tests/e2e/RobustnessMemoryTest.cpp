@@ -188,3 +188,95 @@ TEST_F(RobustnessMemory, TheBddEngineEndsWithMemoryOverflow) {
         }
     }
 }
+
+namespace {
+
+// The smallest limit, in KiB, under which the program prints its version.
+unsigned versionLimit(const char* program) {
+    unsigned low = 1024, high = 1u << 20;
+    while (low + 64 < high) {
+        unsigned mid = (low + high) / 2;
+        if (runUnderMemoryLimit(program, mid, {"--version"}).status == 0) high = mid;
+        else low = mid;
+    }
+    return high;
+}
+
+}  // namespace
+
+// Threads asked for with -j that the limit cannot hold are not started: the rows of vexil-apply fit in a limit
+// under which 64 threads' stacks alone would not, on the state graphs and on BDDs, and give the same table.
+TEST_F(RobustnessMemory, AHighJobCountFitsTheLimitOneThreadFitsIn) {
+    const std::string net = std::string(VEXIL_SOURCE_DIR) + "/examples/pipeline.g";
+    std::string rows;
+    for (int i = 0; i < 64; i++) rows += "i.ra+ --> O.la+\n";
+    TempFile from(rows);
+    const unsigned limit = versionLimit(VEXIL_APPLY_BINARY) + 24 * 1024;
+    for (const char* states : {"1000000", "1"}) {
+        const std::vector<std::string> common = {net, "--effects", "--from", from.path(), "--max-states", states};
+        std::vector<std::string> one = common, many = common;
+        one.insert(one.end(), {"-j", "1"});
+        many.insert(many.end(), {"-j", "64"});
+        RunResult alone = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, one);
+        ASSERT_EQ(alone.status, 0) << states << ": " << alone.err;
+        RunResult r = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, many);
+        EXPECT_EQ(r.status, 0) << states << ": " << r.err;
+        EXPECT_EQ(r.out, alone.out) << states;
+    }
+}
+
+// Every program watches its memory on a thread of its own from the start (so that a control group's limit or a
+// machine running short ends it with "memory overflow"): seen here while each waits for its input.
+TEST(MemoryWatcher, EveryProgramRunsTheWatcher) {
+    TempFile scratch("");
+    const std::string out = std::string(scratch.path()) + ".out", fifo = std::string(scratch.path()) + ".fifo";
+    struct Case {
+        const char* program;
+        std::string arguments;  // read from the standard input, a FIFO held open
+    };
+    const Case cases[] = {
+        {VEXIL_BINARY, "/dev/stdin"},
+        {VEXIL_UNFOLD_BINARY, "- '" + out + "'"},
+        {VEXIL_APPLY_BINARY, "- --effects 'i.a+ --> O.b+'"},
+    };
+    for (const Case& c : cases) {
+        // The threads of the program once it has started (two, or after 5 s what there are), then its input closed.
+        const std::string script = "mkfifo \"$1\" && { \"$0\" " + c.arguments +
+                                   " < \"$1\" 2>/dev/null & pid=$!; exec 5> \"$1\"; "
+                                   "for i in $(seq 50); do n=$(ls /proc/$pid/task | wc -l); "
+                                   "[ $n -ge 2 ] && break; sleep 0.1; done; echo $n; exec 5>&-; wait; }";
+        RunResult r = runProgram("/bin/sh", {"-c", script, c.program, fifo});
+        EXPECT_EQ(r.out, "2\n") << c.program;
+        std::remove(fifo.c_str());
+    }
+    std::remove(out.c_str());
+}
+
+// A state graph within --max-states that the memory cannot hold is above the limit as a larger one is: the run
+// goes on with BDDs, which need little for independent toggles, and gives what it gives above --max-states.
+TEST_F(RobustnessMemory, AStateGraphTheMemoryCannotHoldGoesOnWithBdds) {
+    std::string net = ".outputs";  // 19 toggles: 2^19 states, some 90 MB as an explicit graph
+    for (int i = 0; i < 19; i++) net += " a" + std::to_string(i);
+    net += "\n.graph\n";
+    std::string marking;
+    for (int i = 0; i < 19; i++) {
+        const std::string a = "a" + std::to_string(i);
+        net += a + "+ " + a + "-\n" + a + "- " + a + "+\n";
+        marking += " <" + a + "-," + a + "+>";
+    }
+    TempFile g(net + ".marking {" + marking + " }\n.end\n");
+    const unsigned limit = versionLimit(VEXIL_APPLY_BINARY) + 64 * 1024;
+    for (const char* mode : {"--effects", "--check"}) {
+        const std::vector<std::string> arguments = {g.path(), mode, "O.a0+ --> O.a1+", "-j", "1"};
+        std::vector<std::string> above = arguments;
+        above.insert(above.end(), {"--max-states", "1"});
+        RunResult expected = runProgram(VEXIL_APPLY_BINARY, above);
+        ASSERT_LE(expected.status, 1) << expected.err;
+        RunResult r = runUnderMemoryLimit(VEXIL_APPLY_BINARY, limit, arguments);
+        EXPECT_EQ(r.status, expected.status) << mode << ": " << r.err;
+        EXPECT_EQ(r.out, expected.out) << mode;
+        if (std::string(mode) == "--effects") {
+            EXPECT_NE(r.err.find(": the state graph does not fit in memory (more than "), std::string::npos) << r.err;
+        }
+    }
+}

@@ -2,6 +2,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 
 #include "report/Messages.h"
 #include "util/ForkedWork.h"
+#include "util/Memory.h"
 
 namespace {
 
@@ -65,8 +68,9 @@ TEST(ForkedWork, EveryItemInItsPlaceWhateverTheProcesses) {
     }
 }
 
-// A child's failure ends the whole process as it would have ended one process: its message, its status.
-TEST(ForkedWorkDeathTest, AFailingChildEndsTheRunWithItsMessageAndStatus) {
+// A child's failure ends the whole process as a failure in one process would: its message, then an error naming
+// the item it was on and how it ended, status 2.
+TEST(ForkedWorkDeathTest, AFailingChildEndsTheRunWithItsMessageAndItsItem) {
     auto failingAt = [](uint32_t bad) {
         std::vector<std::string> results;
         runForked(100, 4,
@@ -77,19 +81,56 @@ TEST(ForkedWorkDeathTest, AFailingChildEndsTheRunWithItsMessageAndStatus) {
                   results);
         std::exit(0);
     };
-    EXPECT_EXIT(failingAt(57), testing::ExitedWithCode(2), "^\nError: item 57 failed\n$");  // once
+    EXPECT_EXIT(failingAt(57), testing::ExitedWithCode(2),
+                "^\nError: item 57 failed\n\nError: item 57: the worker process ended with status 2\n$");  // once
     EXPECT_EXIT(failingAt(0), testing::ExitedWithCode(2), "\nError: item 0 failed\n");
-    auto killedAt = [](uint32_t bad) {
+}
+
+// A child killed by a signal, from outside or by its own fault, is an error naming its item and the signal: the
+// caller no longer dies of it with nothing said.
+TEST(ForkedWorkDeathTest, AChildKilledByASignalIsAnErrorNamingItsItem) {
+    auto killedAt = [](uint32_t bad, int signal) {
         std::vector<std::string> results;
         runForked(100, 4,
                   [&](uint32_t item) {
-                      if (item == bad) std::raise(SIGKILL);  // one no sanitizer handler intercepts
+                      if (item == bad) std::raise(signal);
                       return std::string("ok");
                   },
-                  results);
+                  results, nullptr, [](uint32_t item) { return "row " + std::to_string(item + 1); });
         std::exit(0);
     };
-    EXPECT_EXIT(killedAt(99), testing::KilledBySignal(SIGKILL), "");
+    struct Case {
+        uint32_t item;
+        int signal;
+        const char* err;
+    };
+    const Case cases[] = {
+        {99, SIGKILL, "^\nError: row 100: the worker process died of signal 9 \\(Killed\\)\n$"},
+        {3, SIGTERM, "^\nError: row 4: the worker process died of signal 15 \\(Terminated\\)\n$"},
+        // A sanitizer's handler reports the fault itself and exits with status 1.
+        {50, SIGSEGV, "\nError: row 51: the worker process (died of signal 11 \\(Segmentation fault\\)|ended with status 1)\n$"},
+    };
+    for (const Case& c : cases) EXPECT_EXIT(killedAt(c.item, c.signal), testing::ExitedWithCode(2), c.err) << c.signal;
+}
+
+// The memory of the workers counts with the caller's: two workers that each stay below the budget but together
+// pass it end the run, as one process holding all of it would be ended.
+TEST(ForkedWorkDeathTest, TheWorkersMemoryCountsWithTheCallers) {
+    auto run = [](size_t each) {
+        watchResidentMemory(residentBytes() + (96ull << 20));
+        std::vector<std::string> results;
+        runForked(2, 2,
+                  [&](uint32_t) {
+                      std::vector<char> held(each);
+                      std::memset(held.data(), 1, held.size());
+                      for (int i = 0; i < 100; i++) usleep(10000);  // bounded: a watcher that never fires fails
+                      return std::string(1, held[each / 2]);
+                  },
+                  results);
+        std::exit(results[0] == "\1" && results[1] == "\1" ? 9 : 8);
+    };
+    EXPECT_EXIT(run(64ull << 20), testing::ExitedWithCode(2), "^\nError: memory overflow\n$");
+    EXPECT_EXIT(run(16ull << 20), testing::ExitedWithCode(9), "");
 }
 
 }  // namespace

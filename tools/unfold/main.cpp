@@ -6,6 +6,7 @@
 #include "report/ErrorStream.h"
 #include "report/Messages.h"
 #include "unfold/UnfoldFile.h"
+#include "util/Memory.h"
 #include "util/OptionTable.h"
 #include "util/OutputFile.h"
 #include "util/StandardInput.h"
@@ -75,6 +76,7 @@ Command parseCommand(int argc, char** argv) {
 int main(int argc, char** argv) {
     holdClosedStandardInput();         // before anything opens a file
     installMemoryExhaustionHandler();  // before anything allocates
+    watchResidentMemory(physicalMemoryBudget());
     Command command = parseCommand(argc, argv);
     switch (command.action) {
     case Command::Help:
