@@ -448,7 +448,7 @@ int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net
         if (!problem.empty()) reportError("%s", problem.c_str());
         return 2;
     }
-    if (!writeOutput(nullptr, goalText(settings, outcome, o.format))) return 2;
+    if (!writeOutput(nullptr, goalText(settings, outcome, o.format, net.transitions))) return 2;
     if (o.output && !writeOutput(o.output, reducedText)) return 2;
     return writeDrawings(o, reducedText, places) ? 0 : 2;
 }

@@ -1,5 +1,6 @@
 #include "apply/GoalReport.h"
 
+#include "apply/ConflictEvidence.h"
 #include "apply/EffectsJson.h"
 #include "apply/EffectsTable.h"
 
@@ -45,11 +46,14 @@ std::string goalRemaining(const GoalSettings& settings, const GoalOutcome& outco
     return text + "; a state signal can separate the states that share a code\n";
 }
 
-std::string goalText(const GoalSettings& settings, const GoalOutcome& outcome, const std::string& format) {
+std::string goalText(const GoalSettings& settings, const GoalOutcome& outcome, const std::string& format,
+                     const std::vector<std::string>& labels) {
     std::vector<EffectsRow> rows = stepRows(outcome);
     const std::string remaining = settings.goal == Goal::Conflicts ? goalRemaining(settings, outcome) : "";
     if (format == "csv") return effectsTable(rows, true);
-    if (format == "table") return (rows.empty() ? "" : effectsTable(rows, false)) + goalSummary(outcome) + remaining;
+    const std::string evidence = outcome.evidenceKnown && !remaining.empty() ? conflictsText(outcome.evidence, labels, "  ") : "";
+    if (format == "table")
+        return (rows.empty() ? "" : effectsTable(rows, false)) + goalSummary(outcome) + remaining + evidence;
     using json = nlohmann::ordered_json;
     json steps = json::array();
     for (uint32_t i = 0; i < rows.size(); i++) steps.push_back(effectsRowJson(rows[i], i + 1));
@@ -63,10 +67,11 @@ std::string goalText(const GoalSettings& settings, const GoalOutcome& outcome, c
     result["reductions"] = list;
     json out = {{"goal", settings.goal == Goal::Conflicts ? "conflicts" : "states"}, {"steps", steps}, {"result", result}};
     if (!remaining.empty())
-        out["remaining"] = {{"conflict_codes", outcome.result.after.conflictCodes},
+        out["remaining"] = {{"conflict_codes", result["conflict_codes_after"]},
                             {"larger_sets", outcome.extensions},
                             {"larger_sets_fewer_but_failing", outcome.fewerButFailing},
                             {"at_max_reductions", outcome.atLimit},
-                            {"why", remaining.substr(0, remaining.size() - 1)}};
+                            {"why", remaining.substr(0, remaining.size() - 1)},
+                            {"conflicts", outcome.evidenceKnown ? conflictsJson(outcome.evidence, labels) : json(nullptr)}};
     return jsonText(out);
 }

@@ -70,6 +70,7 @@ public:
         }
         std::reverse(outcome.steps.begin(), outcome.steps.end());
         outcome.result = nodes[size_t(best)].row;
+        evidence(nodes[size_t(best)].members, outcome);
         return true;
     }
 
@@ -221,6 +222,22 @@ private:
         if (settings.goal != Goal::Conflicts) return false;
         const EffectsRow &r = nodes[size_t(n)].row, &b = nodes[size_t(best)].row;
         return b.after.conflictCodes == 0 && removed(r) > removed(b);
+    }
+
+    void evidence(const Members& chosen, GoalOutcome& outcome) const {
+        if (base.symbolic || base.rule != CountRule::Every || outcome.result.after.conflictCodes == 0) return;
+        if (chosen.empty()) {
+            outcome.evidence = codeConflicts(base.states.states, base.codes, base.signals);
+        } else {
+            StgNet reduced;
+            reducedNet(base, reductionsOf(chosen), reduced);
+            ReducedStates after;
+            if (exploreReduced(*base.net, base.states.states, reduced, base.states.maxStates, after) !=
+                Exploration::Complete)
+                return;
+            outcome.evidence = codeConflicts(after, base.codes, base.signals);
+        }
+        outcome.evidenceKnown = true;
     }
 
     // Of the chosen set's extensions: how many, and how many have fewer codes

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/ConflictEvidence.h"
 #include "apply/SetEffects.h"
 
 // What the designer wants of the reduced net. Conflicts: fewest codes in
@@ -40,6 +41,11 @@ struct GoalOutcome {
     // were left undecided), and whether the chosen set is as large as allowed.
     uint32_t extensions = 0, fewerButFailing = 0;
     bool atLimit = false;
+    // The codes still in conflict after the chosen set, each with two
+    // shortest firing sequences to states that share it and enable different
+    // non-input signals; known on the state graph, every marking counted.
+    bool evidenceKnown = false;
+    std::vector<CodeConflict> evidence;
 };
 
 // A beam search over sets of reductions. Every set's candidates are the

@@ -548,3 +548,46 @@ TEST(ApplyCommand, RowsAfterANodeOverflowReadAsAlone) {
         EXPECT_NE(r.err.find(std::string("needs more than ") + nodes + " BDD nodes"), std::string::npos) << r.err;
     }
 }
+
+// --goal on the command line: the steps on the standard output, the reduced
+// STG in -o, JSON that holds the result, and its option errors.
+TEST(ApplyCommand, GoalSearchPrintsItsStepsAndWritesTheReducedNet) {
+    const std::string interlock = std::string(VEXIL_SOURCE_DIR) + "/examples/interlock.g";
+    OutputPath out;
+    RunResult r = runProgram(Apply, {interlock, "--goal", "conflicts", "-o", out.path(), "-j", "2"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "reduction      states  after  conflict codes  after  concurrent pairs  removed  check\n"
+                     "O.a- --> O.b+      12     10               4      2                10        1  passes\n"
+                     "O.b+ --> O.a+      12      8               4      0                10        2  passes\n"
+                     "2 reductions together: 12 states -> 8, 4 codes in conflict -> 0, 2 of 10 concurrent pairs "
+                     "removed\n");
+    // The net written checks as the search says.
+    RunResult check = runProgram(Apply, {interlock, "--check", "-o", "/dev/null", "O.a- --> O.b+", "O.b+ --> O.a+"});
+    EXPECT_EQ(check.status, 0) << check.err;
+    StgNet reduced = netOf(out.contents());
+    EXPECT_EQ(reduced.places.size(), netOf(readFile(interlock)).places.size() + 2);
+    r = runProgram(Apply, {interlock, "--goal", "conflicts", "--format", "json"});
+    nlohmann::json json = nlohmann::json::parse(r.out);
+    EXPECT_EQ(json["goal"], "conflicts");
+    EXPECT_EQ(json["steps"].size(), 2u);
+    EXPECT_EQ(json["result"]["conflict_codes_after"], 0);
+    EXPECT_EQ(json["result"]["reductions"], nlohmann::json::parse(R"(["O.a- --> O.b+", "O.b+ --> O.a+"])"));
+    EXPECT_FALSE(json.contains("remaining"));
+    // With one candidate given, the search is bound to it.
+    r = runProgram(Apply, {interlock, "--goal", "conflicts", "--format", "csv", "O.b+ --> O.a+"});
+    EXPECT_EQ(r.out, "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
+                     "concurrent_pairs_removed,check\nO.b+ --> O.a+,12,10,4,2,10,1,passes\n");
+    const std::pair<std::vector<std::string>, const char*> bad[] = {
+        {{"--goal", "speed"}, "option --goal needs conflicts or states"},
+        {{"--goal", "states", "--beam", "0"}, "option --beam needs a number of sets from 1 to 100000"},
+        {{"--goal", "states", "--max-reductions", "65"}, "option --max-reductions needs a number of reductions from 1 to 64"},
+    };
+    for (const auto& c : bad) {
+        std::vector<std::string> args{interlock};
+        args.insert(args.end(), c.first.begin(), c.first.end());
+        r = runProgram(Apply, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.second), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}

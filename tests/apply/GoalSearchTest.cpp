@@ -320,3 +320,54 @@ TEST(GoalSearch, MasterReadReachesCompleteStateCoding) {
 }
 
 }  // namespace
+
+namespace {
+
+// The sequencer's last code needs a state signal: the search says so, and its
+// two firing sequences replay on the reduced net to states with one code that
+// enable different outputs.
+TEST(GoalSearch, TheCodeLeftComesWithTwoSequencesThatReplay) {
+    Case c;
+    ASSERT_TRUE(prepared(c, fileText(std::string(VEXIL_SOURCE_DIR) + "/examples/sequencer.g")));
+    GoalOutcome outcome;
+    std::string problem;
+    ASSERT_TRUE(searchGoal(c.base, {}, GoalSettings(), outcome, problem)) << problem;
+    ASSERT_EQ(outcome.result.after.conflictCodes, 1);
+    EXPECT_FALSE(outcome.atLimit);
+    EXPECT_GT(outcome.extensions, 0u);
+    ASSERT_TRUE(outcome.evidenceKnown);
+    ASSERT_EQ(outcome.evidence.size(), 1u);
+    std::vector<AppliedReduction> chosen;
+    for (const GoalStep& s : outcome.steps) chosen.push_back(s.added);
+    std::vector<std::string> places;
+    StgNet reduced = netOf(rewriteGText(c.text, c.net, chosen, places));
+    std::map<std::string, uint32_t> number;
+    for (uint32_t t = 0; t < reduced.transitions.size(); t++) number[reduced.transitions[t]] = t;
+    // The parity of each signal's edges and the non-input signals enabled at the end of a sequence.
+    auto replay = [&](const std::vector<uint32_t>& sequence) {
+        Marking m = reduced.initialMarking;
+        std::set<std::string> parity, enabled;
+        for (uint32_t t : sequence) {
+            Marking next;
+            uint32_t r = number.at(c.net.transitions[t]);
+            EXPECT_TRUE(fires(reduced, r, m, next)) << reduced.transitions[r];
+            m = next;
+            std::string x = signalOf(reduced, r);
+            if (!parity.erase(x)) parity.insert(x);
+        }
+        for (uint32_t t = 0; t < reduced.transitions.size(); t++) {
+            Marking next;
+            if (reduced.transitions[t][0] != 'i' && fires(reduced, t, m, next)) enabled.insert(signalOf(reduced, t));
+        }
+        return std::make_pair(parity, enabled);
+    };
+    const CodeConflict& e = outcome.evidence[0];
+    auto first = replay(e.first), second = replay(e.second);
+    EXPECT_EQ(first.first, second.first);    // one code
+    EXPECT_NE(first.second, second.second);  // different outputs next
+    EXPECT_EQ(std::vector<std::string>(first.second.begin(), first.second.end()), e.enabledFirst);
+    EXPECT_EQ(std::vector<std::string>(second.second.begin(), second.second.end()), e.enabledSecond);
+    EXPECT_EQ(e.code, "r=1 x=0 xa=0 y=0 ya=0 a=0");
+}
+
+}  // namespace
