@@ -28,7 +28,7 @@
 class SymbolicStates {
 public:
     // The smallest node limit the engine works with; a smaller one is raised to it.
-    static const uint32_t MinimumNodes = 16;
+    static constexpr uint32_t MinimumNodes = 16;
 
     SymbolicStates(const StgNet& net, const Signals& signals, uint32_t maxNodes, uint32_t addedPlaces = 2);
     ~SymbolicStates();
