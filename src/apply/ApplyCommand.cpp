@@ -13,7 +13,7 @@ const char* const ApplyUsageText =
     "\t            [--check [--max-states N] [--max-nodes N] [--max-events N]]\n"
     "\t            [--dot FILE] [--png FILE]\n"
     "\tvexil-apply net.g --effects [REDUCTION ...] [--from FILE] [--format table|csv|json]\n"
-    "\t            [--sort states|conflicts|concurrency] [--pairs K] [--explain] [-j N]\n"
+    "\t            [--sort states|conflicts|concurrency] [--pairs K] [--explain] [--together] [-j N]\n"
     "\t            [--max-states N] [--max-nodes N] [-o FILE] [--stable] [--plot FILE.png|FILE.svg]\n"
     "\tvexil-apply net.g --goal conflicts|states [REDUCTION ...] [--from FILE] [--beam W]\n"
     "\t            [--max-reductions K] [--format table|csv|json] [-j N] [--max-states N]\n"
@@ -39,7 +39,9 @@ const char* const ApplyUsageText =
     "which no dummy is enabled; --plot draws the rows, codes in conflict after\n"
     "against pairs removed, with gnuplot. --explain adds, for each code in\n"
     "conflict before and after, two shortest firing sequences to states with that\n"
-    "code that enable different signals. -j N evaluates the rows on N threads\n"
+    "code that enable different signals; --together adds a row of all the\n"
+    "reductions applied together and, with --pairs, the figures of each pair that\n"
+    "can be. -j N evaluates the rows on N threads\n"
     "(0, the default: one per hardware thread); the output does not depend on it.\n"
     "Above --max-states the rows come from BDDs on -j processes, up to N nodes\n"
     "(--max-nodes, default 20000000).\n"
@@ -69,7 +71,7 @@ const unsigned long long MaxNodesLimit = 1000000000;
 
 enum {
     Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs,
-    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, Explain, End
+    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, Explain, Together, End
 };
 
 // The usage text describes them all; the table lists none in it.
@@ -96,6 +98,7 @@ const Option Options[] = {
     {nullptr, "--beam", "W", false, nullptr},
     {nullptr, "--max-reductions", "K", false, nullptr},
     {nullptr, "--explain", nullptr, false, nullptr},
+    {nullptr, "--together", nullptr, false, nullptr},
     {nullptr, "--", nullptr, false, nullptr},
 };
 
@@ -148,6 +151,7 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         case Stable: o.stable = true; break;
         case Plot: file = &o.plot; break;
         case Explain: o.explain = true; break;
+        case Together: o.together = true; break;
         case MaxEvents:
             if (!readMaxEvents(value, o.maxEvents, problem)) return invalid(problem);
             break;

@@ -28,6 +28,7 @@ struct ApplyOptions {
     const char* sort = nullptr;
     bool stable = false;         // count only the states in which no dummy is enabled
     const char* plot = nullptr;  // the picture of the rows, .png or .svg
+    bool together = false;  // --effects: a row of all the reductions together, and the figures of compatible pairs
     bool explain = false;   // --effects: the firing sequences behind each code in conflict
     bool progress = false;  // a progress line while the rows are computed, when stderr is a terminal
     uint64_t maxStates = DefaultMaxStates;

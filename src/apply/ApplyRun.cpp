@@ -154,6 +154,17 @@ std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows,
     const std::string format = o.format;
     if (format == "json") return effectsJson(rows, shown, explained);
     std::string text = effectsTable(rows, format == "csv", shown);
+    if (shown && pairs.figured && format == "table") {
+        std::vector<EffectsRow> both;
+        for (const RowPair& p : pairs.compatible) {
+            EffectsRow r = rows[p.first];
+            r.reduction = std::to_string(p.first + 1) + " + " + std::to_string(p.second + 1);
+            r.after = p.verdict.after;
+            r.check = "passes";
+            both.push_back(r);
+        }
+        text += "\npairs applied together:\n" + (both.empty() ? std::string("none\n") : effectsTable(both, false));
+    }
     return explained ? text + explanationText(rows, *explained) : text;
 }
 
@@ -166,6 +177,11 @@ bool plotted(const ApplyOptions& o, const std::vector<EffectsRow>& rows) {
 }
 
 CountRule countRule(const ApplyOptions& o) { return o.stable ? CountRule::Stable : CountRule::Every; }
+
+// The reduction column of the row of --together.
+std::string togetherName(const std::vector<AppliedReduction>& reductions) {
+    return "all " + std::to_string(reductions.size()) + " together";
+}
 
 size_t longestOf(const std::vector<AppliedReduction>& reductions) {
     size_t longest = 0;
@@ -186,7 +202,7 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const OriginalStates& states, 
     ConflictsExplained explained;
     explained.labels = &net.transitions;
     const ConflictsExplained* explaining = o.explain ? &explained : nullptr;
-    const bool streaming = sink && !o.sort && !o.pairsGiven && !o.plot;  // the picture needs every row
+    const bool streaming = sink && !o.sort && !o.pairsGiven && !o.plot && !o.together;  // those need every row
     EffectsStream stream(rows, static_cast<uint32_t>(reductions.size()), o.format, sink, explaining);
     run.progress = progress.get();
     run.started = [&](const NetEffects& before) {
@@ -198,9 +214,18 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const OriginalStates& states, 
         if (streaming) stream.done(i);
     };
     std::string problem;
-    if (!symbolicEffects(text, net, reductions, run, rows, problem)) {
+    std::vector<std::vector<AppliedReduction>> sets;
+    for (const AppliedReduction& r : reductions) sets.push_back({r});
+    if (o.together) sets.push_back(reductions);
+    if (!symbolicSetEffects(text, net, sets, run, rows, problem)) {
         reportError("%s: %s", o.path, problem.c_str());
         return false;
+    }
+    EffectsRow all;
+    if (o.together) {
+        all = rows.back();
+        all.reduction = togetherName(reductions);
+        rows.pop_back();
     }
     if (streaming) stream.finish();
     progress.reset();
@@ -217,7 +242,8 @@ bool symbolicEffectsOutput(const ApplyOptions& o, const OriginalStates& states, 
     const std::string above = "the state graph has more than " + std::to_string(states.maxStates) + " states";
     for (uint32_t i = 0; i < pairs.among; i++)
         for (uint32_t j = i + 1; j < pairs.among; j++)
-            if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above}});
+            if (pairs.checked(rows, i) && pairs.checked(rows, j)) pairs.pairs.push_back({i, j, {false, above, false, NetEffects()}});
+    if (o.together) rows.push_back(all);  // last, after the sort, and never paired
     out = rowsText(o, rows, pairs, explaining);
     if (!plotted(o, rows)) return false;
     if (sink) {
@@ -271,29 +297,31 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     std::vector<EffectsRow> rows(reductions.size());
     std::vector<char> aboveLimit(reductions.size(), false);
     // Without a sort or pairs, which need every row first, each row goes out once it and those before it are done.
-    const bool streaming = sink && !o.sort && !o.pairsGiven && !o.plot;  // the picture needs every row
+    const bool streaming = sink && !o.sort && !o.pairsGiven && !o.plot && !o.together;  // those need every row
     EffectsStream stream(rows, static_cast<uint32_t>(reductions.size()), o.format, sink, explaining);
     if (streaming) stream.start(longestOf(reductions), before);
     if (progress) progress->startStage(RowsStage, static_cast<uint32_t>(reductions.size()), 0);
+    // The row of the net with every reduction of chosen; false when its graph is above the limit.
+    auto rowOf = [&](const std::vector<AppliedReduction>& chosen, EffectsRow& row) {
+        StgNet reduced;
+        reducedBy(chosen, reduced);
+        row.before = before;
+        ReducedStates after;
+        Exploration e = exploreReduced(net, states.states, reduced, o.maxStates, after);
+        row.afterKnown = e == Exploration::Complete;
+        if (row.afterKnown) row.after = effectsOf(after, codes, signals, countRule(o));
+        if (row.afterKnown && o.explain) {
+            row.conflictsAfter = codeConflicts(after, codes, signals);
+            row.explained = true;
+        }
+        CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, chosen));
+        row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+        return e != Exploration::TooLarge;
+    };
     runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
                 [&](uint32_t i, unsigned) {
-                    const AppliedReduction& r = reductions[i];
-                    StgNet reduced;
-                    reducedBy({r}, reduced);
-                    EffectsRow& row = rows[i];
-                    row.reduction = r.text;
-                    row.before = before;
-                    ReducedStates after;
-                    Exploration e = exploreReduced(net, states.states, reduced, o.maxStates, after);
-                    row.afterKnown = e == Exploration::Complete;
-                    aboveLimit[i] = e == Exploration::TooLarge;
-                    if (row.afterKnown) row.after = effectsOf(after, codes, signals, countRule(o));
-                    if (row.afterKnown && o.explain) {
-                        row.conflictsAfter = codeConflicts(after, codes, signals);
-                        row.explained = true;
-                    }
-                    CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, {r}));
-                    row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+                    rows[i].reduction = reductions[i].text;
+                    aboveLimit[i] = !rowOf({reductions[i]}, rows[i]);
                     if (aboveLimit[i]) return;  // done on the BDDs below
                     if (progress) progress->stepDone(0);
                     if (streaming) stream.done(i);
@@ -331,6 +359,20 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         stream.finish();
         return true;
     }
+    EffectsRow all;  // --together: every reduction applied at once, from BDDs when its graph is above the limit
+    all.reduction = togetherName(reductions);
+    if (o.together && !rowOf(reductions, all)) {
+        SymbolicRun alone;
+        alone.maxNodes = o.maxNodes;
+        alone.threads = threadsForJobs(o.jobs);
+        alone.rule = countRule(o);
+        std::vector<EffectsRow> one;
+        if (symbolicSetEffects(text, net, {reductions}, alone, one, problem)) {
+            all.afterKnown = one[0].afterKnown;
+            all.after = one[0].after;
+            all.check = one[0].check;
+        }
+    }
     // Rows and reductions in output order.
     order.resize(rows.size());
     for (uint32_t i = 0; i < order.size(); i++) order[i] = i;
@@ -353,10 +395,18 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
             StgNet reduced;
             reducedBy(two, reduced);
             JointVerdict verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
+            ReducedStates after;
+            if (o.together && verdict.problem.empty() &&
+                exploreReduced(net, states.states, reduced, o.maxStates, after) == Exploration::Complete) {
+                verdict.after = effectsOf(after, codes, signals, countRule(o));
+                verdict.figured = true;
+            }
             if (progress) progress->stepDone(0);
             return verdict;
-        });
+        }, o.together ? &pairs.compatible : nullptr);
+        pairs.figured = o.together;
     }
+    if (o.together) rows.push_back(all);  // last, after the sort, and never paired
     progress.reset();
     out = rowsText(o, rows, pairs, explaining);
     if (!plotted(o, rows)) return false;

@@ -70,6 +70,20 @@ std::string effectsJson(const std::vector<EffectsRow>& rows, const PairTable* pa
                                  {"problem", p.verdict.problem},
                                  {"decided", p.verdict.decided}});
         out["pairs"] = {{"among", pairs->among}, {"conflicts", conflicts}};
+        if (pairs->figured) {
+            json compatible = json::array();
+            for (const RowPair& p : pairs->compatible) {
+                EffectsRow both = rows[p.first];
+                both.after = p.verdict.after;
+                json figures = rowJson(both, 0, nullptr);
+                compatible.push_back({{"rows", json::array({p.first + 1, p.second + 1})},
+                                      {"reductions", json::array({rows[p.first].reduction, rows[p.second].reduction})},
+                                      {"states_after", figures["states_after"]},
+                                      {"conflict_codes_after", figures["conflict_codes_after"]},
+                                      {"concurrent_pairs_removed", figures["concurrent_pairs_removed"]}});
+            }
+            out["pairs"]["compatible"] = compatible;
+        }
     }
     return dumped(out) + "\n";
 }

@@ -36,6 +36,8 @@ bool sortedOrder(const std::vector<EffectsRow>& rows, const std::string& key, st
 struct PairTable {
     uint32_t among = 0;
     std::vector<RowPair> pairs;
+    bool figured = false;             // --together: the pairs that can be applied together, with their figures
+    std::vector<RowPair> compatible;
     bool checked(const std::vector<EffectsRow>& rows, uint32_t row) const {
         return row < among && rows[row].check == "passes";
     }

@@ -28,13 +28,15 @@ JointVerdict checkJoint(const StgNet& original, const NetStates& states, const S
 }
 
 std::vector<RowPair> pairsWithProblems(const std::vector<uint32_t>& rows, unsigned threads,
-                                       const std::function<JointVerdict(uint32_t, uint32_t)>& check) {
+                                       const std::function<JointVerdict(uint32_t, uint32_t)>& check,
+                                       std::vector<RowPair>* compatible) {
     // One item per first row, with all the later ones: the longest are handed out first.
-    std::vector<std::vector<RowPair>> found(rows.size());
+    std::vector<std::vector<RowPair>> found(rows.size()), together(compatible ? rows.size() : 0);
     runParallel(static_cast<uint32_t>(rows.size()), threads, [&](uint32_t k, unsigned) {
         for (size_t l = k + 1; l < rows.size(); l++) {
             JointVerdict v = check(rows[k], rows[l]);
             if (!v.problem.empty()) found[k].push_back({rows[k], rows[l], v});
+            else if (compatible && v.figured) together[k].push_back({rows[k], rows[l], v});
         }
     });
     std::vector<RowPair> pairs;
@@ -42,5 +44,6 @@ std::vector<RowPair> pairsWithProblems(const std::vector<uint32_t>& rows, unsign
         pairs.insert(pairs.end(), some.begin(), some.end());
         std::vector<RowPair>().swap(some);
     }
+    for (const std::vector<RowPair>& some : together) compatible->insert(compatible->end(), some.begin(), some.end());
     return pairs;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "apply/Effects.h"
 #include "apply/StateGraph.h"
 #include "model/StgNet.h"
 
@@ -14,6 +15,8 @@
 struct JointVerdict {
     bool decided = true;  // false: the reduced graph is above the limit
     std::string problem;  // empty when they can; "new deadlock", "O.x+ starves", ... when not
+    bool figured = false; // when they can and the figures were asked for: those of the net with both
+    NetEffects after{};
 };
 
 // reduced is the original with the places of the reductions added; delayed
@@ -31,8 +34,10 @@ struct RowPair {
 // Checks every two of the given rows (ascending), check(first, second) for
 // first < second, on up to `threads` threads, and returns the pairs whose
 // verdict names a problem, in row order. Only those are kept: memory follows
-// the problems found, not the pairs checked.
+// the problems found, not the pairs checked. With compatible, the pairs
+// without a problem whose verdict has figures go there, in row order.
 std::vector<RowPair> pairsWithProblems(const std::vector<uint32_t>& rows, unsigned threads,
-                                       const std::function<JointVerdict(uint32_t first, uint32_t second)>& check);
+                                       const std::function<JointVerdict(uint32_t first, uint32_t second)>& check,
+                                       std::vector<RowPair>* compatible = nullptr);
 
 #endif

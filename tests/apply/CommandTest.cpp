@@ -591,3 +591,36 @@ TEST(ApplyCommand, GoalSearchPrintsItsStepsAndWritesTheReducedNet) {
         EXPECT_EQ(r.out, "");
     }
 }
+
+// --together: one more row for all the reductions applied at once, the same
+// from the state graph and from BDDs, and with --pairs the figures of each
+// pair that can be applied together, those of its own --together row.
+TEST(ApplyCommand, EffectsTogetherGivesTheFiguresOfSetsAndPairs) {
+    const std::string interlock = std::string(VEXIL_SOURCE_DIR) + "/examples/interlock.g";
+    std::vector<std::string> args{interlock, "--effects", "O.a- --> O.b+", "O.b+ --> O.a+", "--together",
+                                  "--format", "csv"};
+    RunResult r = runProgram(Apply, args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\nall 2 together,12,8,4,0,10,2,passes\n"), std::string::npos) << r.out;
+    args.insert(args.end(), {"--max-states", "1"});
+    EXPECT_EQ(runProgram(Apply, args).out, r.out);
+
+    const std::string sequencer = std::string(VEXIL_SOURCE_DIR) + "/examples/sequencer.g";
+    TempFile list("O.y+ --> O.x-\ni.ya+ --> O.x-\nO.x- --> O.y-\ni.xa- --> O.y-\n");
+    r = runProgram(Apply, {sequencer, "--effects", "--from", list.path(), "--pairs", "4", "--together",
+                           "--format", "json"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    nlohmann::json json = nlohmann::json::parse(r.out);
+    EXPECT_EQ(json["reductions"].size(), 5u);
+    EXPECT_EQ(json["reductions"][4]["reduction"], "all 4 together");
+    const nlohmann::json& compatible = json["pairs"]["compatible"];
+    EXPECT_EQ(compatible.size() + json["pairs"]["conflicts"].size(), 6u);  // every pair of the four is one or the other
+    for (const nlohmann::json& pair : compatible) {
+        const std::string first = pair["reductions"][0].get<std::string>(), second = pair["reductions"][1].get<std::string>();
+        RunResult two = runProgram(Apply, {sequencer, "--effects", first, second, "--together", "--format", "json"});
+        const nlohmann::json all = nlohmann::json::parse(two.out)["reductions"][2];
+        EXPECT_EQ(all["check"], "passes");
+        for (const char* key : {"states_after", "conflict_codes_after", "concurrent_pairs_removed"})
+            EXPECT_EQ(pair[key], all[key]) << key << " of " << pair["reductions"];
+    }
+}
