@@ -70,22 +70,19 @@ Signal* signalNamed(Net& net, SignalIndex& byName, const std::string& name, Sign
 }
 
 // A name with a control character is refused before any message shows it: it
-// gets a dummy signal of its own, which no other transition shares.
-bool printableLabel(Net& net, Transition& t) {
+// gets a dummy signal named by the whole label, shared only by transitions of
+// the same label (no printable label yields a name with a control character).
+bool printableLabel(Net& net, SignalIndex& byName, Transition& t) {
     int control = firstControlCharacter(t.label, false);
     if (control < 0) return true;
     reportError("transition %u has control character 0x%02x in its name: names are printable text", t.number, control);
-    Signal* s = new Signal();
-    s->name = t.label;
-    s->type = SignalDummy;
-    net.signals.append(s);
-    t.signal = s;
+    t.signal = signalNamed(net, byName, t.label, SignalDummy);
     t.sign = 0;
     return false;
 }
 
 void interpretLabel(Net& net, SignalIndex& byName, Transition& t) {
-    if (!printableLabel(net, t)) return;
+    if (!printableLabel(net, byName, t)) return;
     const std::string& whole = t.label;
     SignalType type;
     std::string label;

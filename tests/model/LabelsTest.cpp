@@ -97,6 +97,13 @@ TEST(Labels, ControlCharactersInNamesAreErrorsByNumber) {
         EXPECT_EQ(l.err, c.err) << c.transitions[0];
         EXPECT_EQ(l.level, c.err.empty() ? 0 : 2) << c.transitions[0];
     }
+    // Two transitions of one such label share its signal: the signals stay one per name, strictly ordered.
+    Loaded twice;
+    load(twice, {"O.\x02+", "O.a+", "O.\x02+"});
+    const Net& net = *twice.prefix->net;
+    ASSERT_EQ(net.signals.count, 2u);
+    EXPECT_EQ(compareSignals(net.signals[0], net.signals[1]), -1);
+    EXPECT_EQ(net.transition(0)->signal, net.transition(2)->signal);
 }
 
 TEST(Labels, SignalsTypesAndSigns) {
