@@ -54,7 +54,7 @@ public:
         int best = 0;
         std::vector<int> beam{0};
         for (uint32_t size = 1; size <= settings.maxReductions && !beam.empty(); size++) {
-            std::vector<int> fresh = extend(beam, outcome);
+            std::vector<int> fresh = extend(beam);
             if (!evaluate(fresh, outcome, problem)) return false;
             beam = select(fresh, best, outcome);
         }
@@ -128,7 +128,7 @@ private:
     }
 
     // The sets one reduction larger than those of the beam, each met once.
-    std::vector<int> extend(const std::vector<int>& beam, GoalOutcome&) {
+    std::vector<int> extend(const std::vector<int>& beam) {
         std::vector<int> fresh;
         for (int b : beam) {
             std::vector<uint32_t> candidates = candidatesOf(nodes[size_t(b)]);

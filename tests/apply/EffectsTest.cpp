@@ -222,43 +222,6 @@ TEST(Effects, AgreeWithTheMarkingsOfRandomConsistentStgs) {
     EXPECT_GT(changed, 15u);
 }
 
-// The figures of any consistent net straight from its markings: a code is
-// the parity of each signal's edges on a path from the initial marking (the
-// initial values do not change which codes are shared).
-NetEffects referenceOf(const StgNet& net) {
-    auto signalOf = [&](uint32_t t) {
-        std::string name = net.transitions[t].substr(2);
-        name = name.substr(0, name.find('/'));
-        return net.transitions[t][0] == 'd' ? std::string() : name.substr(0, name.size() - 1);
-    };
-    std::map<Marking, std::set<std::string>> parity{{net.initialMarking, {}}};
-    std::deque<Marking> work{net.initialMarking};
-    std::map<std::set<std::string>, std::set<std::set<std::string>>> enabledByCode;
-    std::set<std::pair<uint32_t, uint32_t>> pairs;
-    while (!work.empty()) {
-        Marking m = work.front(), after, other, both;
-        work.pop_front();
-        std::set<std::string> enabled;
-        for (uint32_t t = 0; t < net.transitions.size(); t++) {
-            if (!fires(net, t, m, after)) continue;
-            std::string x = signalOf(t);
-            if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
-            std::set<std::string> code = parity[m];
-            if (!x.empty() && !code.erase(x)) code.insert(x);
-            if (parity.emplace(after, code).second) work.push_back(after);
-            for (uint32_t u = t + 1; u < net.transitions.size(); u++)
-                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
-                    pairs.insert({t, u});
-        }
-        enabledByCode[parity[m]].insert(enabled);
-    }
-    NetEffects f;
-    f.states = static_cast<uint32_t>(parity.size());
-    for (const auto& c : enabledByCode) f.conflictCodes += c.second.size() > 1;
-    f.concurrentPairs = pairs.size();
-    return f;
-}
-
 TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
     for (const char* name : {"call", "celement", "choice", "handshake", "pipeline", "sequencer"}) {
         SCOPED_TRACE(name);
@@ -269,7 +232,7 @@ TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
         StateCodes codes;
         std::string signal;
         ASSERT_TRUE(stateCodes(states.graph, signals, codes, signal)) << signal;
-        NetEffects expected = referenceOf(net);
+        NetEffects expected = markingFigures(net);
         expectSame(effectsOf(states, codes, signals), expected);
         EXPECT_GT(expected.states, 1u);
         // Every single-transition reduction whose net stays safe.
@@ -286,7 +249,7 @@ TEST(Effects, AgreeWithTheMarkingsOfTheShippedExamples) {
                 ReducedStates after;
                 if (exploreReduced(net, states, reduced, 100000, after) != Exploration::Complete) continue;
                 SCOPED_TRACE(net.transitions[from] + " to " + net.transitions[to]);
-                expectSame(effectsOf(after, codes, signals), referenceOf(reduced));
+                expectSame(effectsOf(after, codes, signals), markingFigures(reduced));
             }
     }
 }

@@ -27,35 +27,13 @@ std::string signalOf(const StgNet& net, uint32_t t) {
     return name.substr(0, name.size() - 1);
 }
 
-// The figures of a safe net: states, codes (parities of each signal's edges
-// since the initial marking) shared by states that enable different sets of
-// non-input signals, and transition pairs concurrent somewhere.
+// The figures of a safe net straight from its markings.
 Verdict figuresOf(const StgNet& net) {
+    NetEffects f = markingFigures(net);
     Verdict v;
-    std::map<Marking, std::set<std::string>> parity{{net.initialMarking, {}}};
-    std::deque<Marking> work{net.initialMarking};
-    std::map<std::set<std::string>, std::set<std::set<std::string>>> enabledByCode;
-    std::set<std::pair<uint32_t, uint32_t>> pairs;
-    while (!work.empty()) {
-        Marking m = work.front(), after, other, both;
-        work.pop_front();
-        std::set<std::string> enabled;
-        for (uint32_t t = 0; t < net.transitions.size(); t++) {
-            if (!fires(net, t, m, after)) continue;
-            std::string x = signalOf(net, t);
-            if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
-            std::set<std::string> code = parity[m];
-            if (!x.empty() && !code.erase(x)) code.insert(x);
-            if (parity.emplace(after, code).second) work.push_back(after);
-            for (uint32_t u = t + 1; u < net.transitions.size(); u++)
-                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
-                    pairs.insert({t, u});
-        }
-        enabledByCode[parity[m]].insert(enabled);
-    }
-    v.states = double(parity.size());
-    for (const auto& c : enabledByCode) v.conflictCodes += c.second.size() > 1;
-    v.pairs = pairs.size();
+    v.states = f.states;
+    v.conflictCodes = f.conflictCodes;
+    v.pairs = f.concurrentPairs;
     return v;
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "PrefixChecks.h"
+#include "apply/Effects.h"
 
 // The reduced net's own state graph, by markings, with the shortest distance
 // of every marking from the initial one.
@@ -172,6 +173,43 @@ inline uint32_t addRandomPlace(StgNet& net, const std::function<uint32_t(uint32_
     net.preset[t].push_back(place);
     if (next(2)) net.initialMarking.push_back(place);
     return t;
+}
+
+// The figures of any consistent net straight from its markings: a code is
+// the parity of each signal's edges on a path from the initial marking (the
+// initial values do not change which codes are shared).
+inline NetEffects markingFigures(const StgNet& net) {
+    auto signalOf = [&](uint32_t t) {
+        std::string name = net.transitions[t].substr(2);
+        name = name.substr(0, name.find('/'));
+        return net.transitions[t][0] == 'd' ? std::string() : name.substr(0, name.size() - 1);
+    };
+    std::map<Marking, std::set<std::string>> parity{{net.initialMarking, {}}};
+    std::deque<Marking> work{net.initialMarking};
+    std::map<std::set<std::string>, std::set<std::set<std::string>>> enabledByCode;
+    std::set<std::pair<uint32_t, uint32_t>> pairs;
+    while (!work.empty()) {
+        Marking m = work.front(), after, other, both;
+        work.pop_front();
+        std::set<std::string> enabled;
+        for (uint32_t t = 0; t < net.transitions.size(); t++) {
+            if (!fires(net, t, m, after)) continue;
+            std::string x = signalOf(t);
+            if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
+            std::set<std::string> code = parity[m];
+            if (!x.empty() && !code.erase(x)) code.insert(x);
+            if (parity.emplace(after, code).second) work.push_back(after);
+            for (uint32_t u = t + 1; u < net.transitions.size(); u++)
+                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
+                    pairs.insert({t, u});
+        }
+        enabledByCode[parity[m]].insert(enabled);
+    }
+    NetEffects f;
+    f.states = static_cast<uint32_t>(parity.size());
+    for (const auto& c : enabledByCode) f.conflictCodes += c.second.size() > 1;
+    f.concurrentPairs = pairs.size();
+    return f;
 }
 
 #endif
