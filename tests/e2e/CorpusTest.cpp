@@ -109,9 +109,18 @@ INSTANTIATE_TEST_SUITE_P(Shared, Corpus, testing::ValuesIn(corpusPart(false)), t
 INSTANTIATE_TEST_SUITE_P(Largest, Corpus, testing::ValuesIn(corpusPart(true)), testName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(Corpus);
 
-TEST(CorpusPresence, SkipsWithoutSharedCorpus) {
-    if (corpusNames().empty()) GTEST_SKIP() << "no corpus at " << corpusDirectory();
-    SUCCEED();
+// Without the corpus its tests are not even listed: a run under CI (CI=true)
+// must not pass without them, and a corpus that is there must be whole.
+TEST(CorpusPresence, TheCorpusIsThereUnderCiAndWhole) {
+    const std::vector<std::string> names = corpusNames();
+    const char* ci = std::getenv("CI");
+    if (names.empty()) {
+        if (ci && std::string(ci) == "true") FAIL() << "CI=true but no corpus at " << corpusDirectory();
+        GTEST_SKIP() << "no corpus at " << corpusDirectory();
+    }
+    for (const std::string& name : names)
+        for (const char* kind : {".stdout", ".stderr", ".status", ".xorlines", ".xorweights"})
+            EXPECT_GE(fileSize(corpusDirectory() + "/" + name + kind), 0) << name << kind;
 }
 
 }  // namespace
