@@ -1,6 +1,7 @@
 #ifndef VEXIL_UTIL_GROWABLEARRAY_H
 #define VEXIL_UTIL_GROWABLEARRAY_H
 
+#include <cassert>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +48,22 @@ public:
 
     uint32_t size() const { return count; }
     bool empty() const { return count == 0; }
-    T& operator[](uint32_t i) { return data[i]; }
-    const T& operator[](uint32_t i) const { return data[i]; }
-    T& last() { return data[count - 1]; }
-    const T& last() const { return data[count - 1]; }
+    T& operator[](uint32_t i) {
+        assert(i < count);
+        return data[i];
+    }
+    const T& operator[](uint32_t i) const {
+        assert(i < count);
+        return data[i];
+    }
+    T& last() {
+        assert(count > 0);
+        return data[count - 1];
+    }
+    const T& last() const {
+        assert(count > 0);
+        return data[count - 1];
+    }
     T* begin() { return data; }
     T* end() { return data + count; }
     const T* begin() const { return data; }
@@ -64,7 +77,10 @@ public:
         reserve(other.count);
         for (uint32_t i = 0; i < other.count; i++) data[count++] = other.data[i];
     }
-    T pop() { return data[--count]; }
+    T pop() {
+        assert(count > 0);
+        return data[--count];
+    }
 
     // Room for k more elements: the capacity becomes exactly count + k when short.
     void reserve(uint32_t k) {
