@@ -197,7 +197,8 @@ private:
             if (nodes[size_t(n)].row.afterKnown && !hopeless(n, best)) ranked.push_back(n);
         std::sort(ranked.begin(), ranked.end(), [&](int a, int b) { return better(a, b); });
         std::vector<int> beam;
-        const size_t batch = std::max<size_t>(threads, 1);
+        // Checked in batches of the beam's width, whatever the threads: which sets are checked is part of the answer.
+        const size_t batch = std::max<size_t>(settings.beam, 1);
         for (size_t at = 0; base.symbolic && at < ranked.size() && beam.size() < settings.beam; at++)
             if (nodes[size_t(ranked[at])].row.check == "passes") beam.push_back(ranked[at]);
         for (size_t at = 0; !base.symbolic && at < ranked.size() && beam.size() < settings.beam; at += batch) {
@@ -257,8 +258,8 @@ private:
             auto found = known.find(m);
             if (found == known.end()) continue;
             const Node& n = nodes[size_t(found->second)];
-            if (n.row.afterKnown && n.row.after.conflictCodes < b.row.after.conflictCodes &&
-                (!n.checked || n.row.check != "passes"))
+            if (n.checked && n.row.afterKnown && n.row.after.conflictCodes < b.row.after.conflictCodes &&
+                n.row.check != "passes")
                 outcome.fewerButFailing++;
         }
     }

@@ -573,6 +573,12 @@ TEST(ApplyCommand, GoalSearchPrintsItsStepsAndWritesTheReducedNet) {
     EXPECT_EQ(json["result"]["conflict_codes_after"], 0);
     EXPECT_EQ(json["result"]["reductions"], nlohmann::json::parse(R"(["O.a- --> O.b+", "O.b+ --> O.a+"])"));
     EXPECT_FALSE(json.contains("remaining"));
+    // Neither the answer nor the sets checked depend on the threads.
+    const std::string sequencer = std::string(VEXIL_SOURCE_DIR) + "/examples/sequencer.g";
+    RunResult one = runProgram(Apply, {sequencer, "--goal", "conflicts", "--format", "json", "-j", "1"});
+    RunResult three = runProgram(Apply, {sequencer, "--goal", "conflicts", "--format", "json", "-j", "3"});
+    EXPECT_EQ(one.out, three.out);
+    EXPECT_EQ(one.err, three.err);
     // With one candidate given, the search is bound to it.
     r = runProgram(Apply, {interlock, "--goal", "conflicts", "--format", "csv", "O.b+ --> O.a+"});
     EXPECT_EQ(r.out, "reduction,states,states_after,conflict_codes,conflict_codes_after,concurrent_pairs,"
