@@ -12,8 +12,9 @@
 #include "sat/XorTreeFigures.h"
 #include "util/GrowableArray.h"
 
-// When set, sees the input sets of every tree that XorSetTree builds, from the
-// thread of its search; benchmarks record real trees with it. Null in vexil.
+// When set, sees the input sets of every tree that XorSetTree builds or hands
+// over unbuilt, from the thread of its search; benchmarks record real trees
+// with it. Null in vexil.
 extern void (*xorTreeInputObserver)(const GrowableArray<ElementList*>& sets);
 
 struct LiteralListHash {
