@@ -9,7 +9,8 @@
 // repeated until it has taken S seconds in all (default 0.2) and the stage times
 // are means; counts, records and peak memory come from the first run. Reading
 // and the relation, too short to time once, are also timed apart, repeated for S
-// seconds. The computation prints nothing but its warnings and errors.
+// seconds. The computation prints nothing but its warnings and errors; its
+// searches build the XOR trees that a run printing their figures builds.
 // --records writes engine 1's records, one printed line each, as vexil prints
 // them. Records that only one engine gives are listed on stderr after "stages: ".
 
@@ -79,6 +80,13 @@ private:
     std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
 };
 
+// Asks for every search's tree figures, as vexil's statistics lines do, so
+// that the searches stage holds the trees of a default run.
+class TreeMeasurer : public ReductionMonitor {
+public:
+    void searchEncoded(const Transition*, XorTreeFigures& figures) override { figures.weights(); }
+};
+
 // The computation of findValidReductions, stage by stage.
 StageRun runStages(const char* path, unsigned solverNumber) {
     StageRun run;
@@ -101,6 +109,8 @@ StageRun runStages(const char* path, unsigned solverNumber) {
         deadTransitions(*prefix, dead);
         ReductionSettings settings;
         settings.solverNumber = solverNumber;
+        TreeMeasurer measurer;
+        settings.monitor = &measurer;
         ReductionLists result;
         run.searched = searchDelayableTransitions(index, *relation, dead, result, settings);
         delete relation;

@@ -29,8 +29,9 @@ public:
         if (!quiet) print("\nConcurrency relation: |V|=%u |E|=%u", nodes, edges);
     }
     // On the search's thread: the error stream puts the line in its place.
-    void searchEncoded(const Transition*, const XorTreeWeights& w) override {
-        if (quiet) return;
+    void searchEncoded(const Transition*, XorTreeFigures& figures) override {
+        if (quiet) return;  // the tree is never built
+        const XorTreeWeights& w = figures.weights();
         double divisor = w.nonOptimised ? w.nonOptimised : 1;  // printed as 0
         print("\n XOR set tree: nodes=%u, optimised/non-optimised weight=%u/%u=%.2f\n", w.nodes, w.optimised,
               w.nonOptimised, w.optimised / divisor);

@@ -168,8 +168,11 @@ uint32_t searchDelayableTransitions(const CausalIndex& index, const ConcurrencyR
         ReductionMonitor* monitor = settings.monitor;
         if (monitor) monitor->searchStarted(t);
         ReductionSearch search(index, t, relation, settings.solverNumber, settings.enumerator);
-        XorTreeWeights weights = search.encode();
-        if (monitor) monitor->searchEncoded(t, weights);
+        {
+            XorTreeFigures figures;  // its sets go before the enumeration
+            search.encode(figures);
+            if (monitor) monitor->searchEncoded(t, figures);
+        }
         ModelProgress progress;
         uint32_t interval = settings.modelReportInterval;
         assert(interval >= 1);

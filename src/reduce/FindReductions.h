@@ -10,12 +10,13 @@
 // this order: the relation's size, then one XOR tree per search in net order,
 // each between the search's encoding and its enumeration (after the messages
 // of earlier searches, before its own solver messages). searchEncoded runs on
-// the thread of the search.
+// the thread of the search; figures.weights() builds the search's tree unless
+// its formula did, so a monitor asks for them only when it prints them.
 class ReductionMonitor {
 public:
     virtual ~ReductionMonitor() {}
     virtual void relationBuilt(uint32_t /*nodes*/, uint32_t /*edges*/) {}
-    virtual void searchEncoded(const Transition* /*t*/, const XorTreeWeights& /*weights*/) {}
+    virtual void searchEncoded(const Transition* /*t*/, XorTreeFigures& /*figures*/) {}
     // Progress, from any thread and in any order within a stage: the searches
     // begin; one search starts, finds models as it goes (every
     // modelReportInterval of them) and ends with its records, all three on

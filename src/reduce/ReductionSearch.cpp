@@ -226,11 +226,12 @@ void ReductionSearch::findConcerningCutOffs() {
         if (k == 0 || positions[k] != positions[k - 1]) cutOffs.append(index.cutOffs()[positions[k]]);
 }
 
-XorTreeWeights ReductionSearch::encode() {
+void ReductionSearch::encode(XorTreeFigures& figures) {
     if (candidates.count == 0) {
         // Every parity set is empty: nothing is registered.
         decided = true;
-        return tree.measureOnly();
+        tree.handSets(figures);
+        return;
     }
     instance.reset();
     choiceGroup = instance.addVariableGroup("candidates", candidates.count);
@@ -248,7 +249,10 @@ XorTreeWeights ReductionSearch::encode() {
     encodeSetEvents(formula);
     encodeEventsOfT(formula);
     encodeCutOffs(formula);
-    return formula ? tree.emitClauses(instance.groupId(FormulaSlot)) : tree.measureOnly();
+    if (formula)
+        figures.setWeights(tree.emitClauses(instance.groupId(FormulaSlot)));
+    else
+        tree.handSets(figures);
 }
 
 // The rows come from the encoding steps, which register the same parity sets

@@ -29,10 +29,11 @@ public:
     ReductionSearch& operator=(const ReductionSearch&) = delete;
 
     // Builds the formula, or for the backtracking enumerator its rows alone;
-    // returns the figures of its XOR tree, which are those of the formula
-    // either way. A search with no candidate, or whose standing parity
-    // equations contradict each other, is decided here: it has no model.
-    XorTreeWeights encode();
+    // figures receive those of its XOR tree, which are those of the formula
+    // either way: the formula's tree is built, the others only when their
+    // figures are asked for. A search with no candidate, or whose standing
+    // parity equations contradict each other, is decided here: it has no model.
+    void encode(XorTreeFigures& figures);
     // The maximal models of the encoded formula, one record each, in the order
     // of ReductionList::sort. progress, when set, is told the models found so
     // far as the enumeration goes, on the caller's thread.

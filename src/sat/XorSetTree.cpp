@@ -1,7 +1,5 @@
 #include "sat/XorSetTree.h"
 
-#include "sat/XorWeightMemo.h"
-
 size_t LiteralListHash::operator()(const LiteralList* list) const {
     uint64_t h = 1469598103934665603ull;
     for (const Literal& a : *list) {
@@ -76,19 +74,11 @@ XorTreeWeights XorSetTree::emitClauses(ClauseGroup g) {
     return weights;
 }
 
-XorTreeWeights XorSetTree::measureOnly() {
+void XorSetTree::handSets(XorTreeFigures& figures) {
     GrowableArray<ElementList*> sets;
     GrowableArray<Literal> out;
     takeSets(sets, out);
-    XorTreeWeights weights;
-    if (!findXorWeights(sets, weights)) {
-        XorTreeNode* root = buildXorTree(sets);
-        weights = measureXorTree(*root);
-        delete root;
-        rememberXorWeights(sets, weights);
-    }
-    sets.clearOwned();
-    return weights;
+    figures.holdSets(sets);
 }
 
 void XorSetTree::emitNode(const XorTreeNode& node, Literal parent, const GrowableArray<Literal>& out,

@@ -9,10 +9,12 @@
 #include "sat/CnfInstance.h"
 #include "sat/Literal.h"
 #include "sat/XorTreeBuilder.h"
+#include "sat/XorTreeFigures.h"
 #include "util/GrowableArray.h"
 
-// When set, sees the input sets of every tree that XorSetTree builds, from the
-// thread of its search; benchmarks record real trees with it. Null in vexil.
+// When set, sees the input sets of every tree that XorSetTree builds or hands
+// over unbuilt, from the thread of its search; benchmarks record real trees
+// with it. Null in vexil.
 extern void (*xorTreeInputObserver)(const GrowableArray<ElementList*>& sets);
 
 struct LiteralListHash {
@@ -36,10 +38,10 @@ public:
     // Builds the tree, adds every definition to g and empties the registry.
     // Returns the tree's figures, for the search's statistics line.
     XorTreeWeights emitClauses(ClauseGroup g);
-    // The figures emitClauses would return, for a formula that is not built:
-    // measures the tree (built unless its sets were measured lately), adds no
-    // clause, empties the registry.
-    XorTreeWeights measureOnly();
+    // For a formula that is not built: hands the registered sets to figures,
+    // which give what emitClauses would return once asked; builds no tree,
+    // adds no clause, empties the registry.
+    void handSets(XorTreeFigures& figures);
 
     uint32_t numRegisteredSets() const { return entries.count; }
 

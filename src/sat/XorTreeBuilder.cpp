@@ -1182,7 +1182,12 @@ XorTreeNode* XorTreeBuilder::finish() {
 
 }  // namespace
 
+static std::atomic<uint64_t> treesBuilt{0};
+
+uint64_t xorTreesBuilt() { return treesBuilt.load(std::memory_order_relaxed); }
+
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path) {
+    treesBuilt.fetch_add(1, std::memory_order_relaxed);
     uint32_t range = 0;
     for (const ElementList* s : sets)
         for (uint32_t e : *s)

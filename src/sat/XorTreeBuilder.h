@@ -27,6 +27,9 @@ enum class XorTreePath { Chosen, Sparse, PairTable, Lookup };
 // Greedy factoring of shared subsets: set k of the input has set id k; every set
 // holds at least two distinct elements. The caller owns the returned root.
 XorTreeNode* buildXorTree(const GrowableArray<ElementList*>& sets, XorTreePath path = XorTreePath::Chosen);
+// The trees buildXorTree has built since the program started, on all threads;
+// for tests.
+uint64_t xorTreesBuilt();
 
 struct XorTreeWeights {
     uint32_t nodes;         // root included

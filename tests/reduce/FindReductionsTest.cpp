@@ -36,7 +36,7 @@ public:
     std::map<std::string, std::vector<Call>> calls;  // by transition label
 
     void searchStarted(const Transition* t) override { add(t, "start"); }
-    void searchEncoded(const Transition* t, const XorTreeWeights&) override { add(t, "encoded"); }
+    void searchEncoded(const Transition* t, XorTreeFigures&) override { add(t, "encoded"); }
     void modelsFound(const Transition* t, uint64_t models) override { add(t, "models " + std::to_string(models)); }
     void searchDone(const Transition* t, uint32_t records) override { add(t, "done " + std::to_string(records)); }
 

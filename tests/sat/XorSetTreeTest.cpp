@@ -7,6 +7,7 @@
 
 #include "CnfTestSupport.h"
 #include "sat/XorSetTree.h"
+#include "sat/XorWeightMemo.h"
 
 namespace {
 
@@ -156,15 +157,32 @@ TEST_F(XorLiterals, EmitClausesReturnsTheTreeFigures) {
     EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "3 4/7");
 }
 
-TEST_F(XorLiterals, MeasureOnlyGivesTheFiguresOfEmitClausesWithoutClauses) {
+// The sets handed over build their tree on the first request only, and give
+// the figures of emitClauses.
+TEST_F(XorLiterals, HandedSetsGiveTheFiguresOfEmitClausesWithoutClauses) {
     auto figures = [](const XorTreeWeights& w) {
         return std::to_string(w.nodes) + " " + std::to_string(w.optimised) + "/" + std::to_string(w.nonOptimised);
     };
     const std::vector<std::vector<std::string>> requests = {
         {"a", "b", "g"}, {"a", "b", "h"}, {"a", "b", "c", "d"}, {"b", "a", "g"}, {"a", "b", "c", "e"}, {"f"}};
     for (const auto& r : requests) xorOf(r);
-    EXPECT_EQ(figures(tree->measureOnly()), "7 7/14");
-    EXPECT_EQ(tree->numRegisteredSets(), 0u);
+    clearXorWeights();  // no family measured before
+    uint64_t built = xorTreesBuilt();
+    {
+        XorTreeFigures handed;
+        tree->handSets(handed);
+        EXPECT_EQ(tree->numRegisteredSets(), 0u);
+        EXPECT_EQ(xorTreesBuilt(), built);
+        EXPECT_EQ(figures(handed.weights()), "7 7/14");
+        EXPECT_EQ(figures(handed.weights()), "7 7/14");
+        EXPECT_EQ(xorTreesBuilt(), built + 1);
+    }
+    {
+        XorTreeFigures unasked;  // dropped unmeasured
+        for (const auto& r : requests) xorOf(r);
+        tree->handSets(unasked);
+    }
+    EXPECT_EQ(xorTreesBuilt(), built + 1);
     EXPECT_EQ(cnf.solver().numClauses(), 0u);
     for (const auto& r : requests) xorOf(r);
     EXPECT_EQ(figures(tree->emitClauses(cnf.groupId(0))), "7 7/14");
