@@ -81,8 +81,10 @@ std::string scriptOf(const std::vector<EffectsRow>& rows, const std::vector<Effe
                         ? "set terminal svg size 900,640 noenhanced font \"sans,11\" background rgb \"white\"\n"
                         : "set terminal pngcairo size 900,640 noenhanced font \"sans,10\"\n";
     s += "set output\n";  // the standard output, which the caller sends to a file of its own
-    s += "set title \"" + std::to_string(rows.size()) + (rows.size() == 1 ? " reduction" : " reductions") +
-         ": the best front joined, its rows numbered\"\n";
+    // With a path the rows are the sets a goal search checked, numbered in the order it met them.
+    const char* what = path ? (rows.size() == 1 ? " set checked" : " sets checked")
+                            : (rows.size() == 1 ? " reduction" : " reductions");
+    s += "set title \"" + std::to_string(rows.size()) + what + ": the best front joined, its rows numbered\"\n";
     s += "set xlabel \"signal codes in conflict after\"\nset ylabel \"concurrent pairs removed\"\n";
     s += "set grid\nset key outside top center horizontal\n";
     s += "set xtics " + number(ticStep(right)) + "\nset ytics " + number(ticStep(top)) + "\n";
