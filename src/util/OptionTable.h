@@ -44,7 +44,7 @@ struct OptionTable {
 
 // An option as the command line gives it.
 struct GivenOption {
-    size_t option;      // its index in the table
+    size_t option;      // its index in the table, which is its id
     int position;       // its index in argv
     const char* value;  // null for a flag, or when the value is missing at the end
     bool numberRead = false;        // a numeric option's value is a number in its range
