@@ -1,6 +1,5 @@
 #include "apply/ApplyCommand.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "apply/Plot.h"
@@ -63,54 +62,49 @@ const char* const ApplyUsageText =
 
 namespace {
 
-const unsigned long long MaxStatesLimit = 1000000000;
-const unsigned MaxPairRows = 100000;
-const unsigned MaxBeam = 100000;
-const unsigned MaxGoalReductions = 64;
-const unsigned long long MaxNodesLimit = 1000000000;
-
 enum {
     Help, Version, Output, From, Dot, Png, Net, Sort, Check, MaxEvents, MaxStates, MaxNodes, Effects, Format, Pairs,
-    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, Explain, Together, End
+    Jobs, Stable, Plot, GoalKey, Beam, MaxReductions, Explain, Together, End, OptionCount
 };
 
-// The usage text describes them all; the table lists none in it.
-const Option Options[] = {
-    {"-h", "--help", nullptr, false, nullptr},
-    {nullptr, "--version", nullptr, false, nullptr},
-    {"-o", nullptr, "FILE", false, nullptr},
-    {nullptr, "--from", "FILE", false, nullptr},
-    {nullptr, "--dot", "FILE", false, nullptr},
-    {nullptr, "--png", "FILE", false, nullptr},
-    {nullptr, "--net", "FILE", false, nullptr},
-    {nullptr, "--sort", "KEY", false, nullptr},
-    {nullptr, "--check", nullptr, false, nullptr},
-    {nullptr, "--max-events", "N", true, nullptr},
-    {nullptr, "--max-states", "N", false, nullptr},
-    {nullptr, "--max-nodes", "N", false, nullptr},
-    {nullptr, "--effects", nullptr, false, nullptr},
-    {nullptr, "--format", "FORMAT", false, nullptr},
-    {nullptr, "--pairs", "K", false, nullptr},
-    {"-j", "--jobs", "N", true, nullptr},
-    {nullptr, "--stable", nullptr, false, nullptr},
-    {nullptr, "--plot", "FILE", false, nullptr},
-    {nullptr, "--goal", "GOAL", false, nullptr},
-    {nullptr, "--beam", "W", false, nullptr},
-    {nullptr, "--max-reductions", "K", false, nullptr},
-    {nullptr, "--explain", nullptr, false, nullptr},
-    {nullptr, "--together", nullptr, false, nullptr},
-    {nullptr, "--", nullptr, false, nullptr},
+constexpr NumberRange States = {1, 1000000000};
+constexpr NumberRange Nodes = {1, 1000000000};
+constexpr NumberRange PairRows = {1, 100000};
+constexpr NumberRange BeamSets = {1, 100000};
+constexpr NumberRange GoalReductions = {1, 64};
+constexpr NumberRange Threads = {0, 65535};
+
+// The usage text describes them all; the table lists none in it. Row k
+// carries id k: the static_assert below catches rows out of order.
+constexpr Option Options[] = {
+    {Help, "-h", "--help", nullptr, false, NoNumber, nullptr},
+    {Version, nullptr, "--version", nullptr, false, NoNumber, nullptr},
+    {Output, "-o", nullptr, "FILE", false, NoNumber, nullptr},
+    {From, nullptr, "--from", "FILE", false, NoNumber, nullptr},
+    {Dot, nullptr, "--dot", "FILE", false, NoNumber, nullptr},
+    {Png, nullptr, "--png", "FILE", false, NoNumber, nullptr},
+    {Net, nullptr, "--net", "FILE", false, NoNumber, nullptr},
+    {Sort, nullptr, "--sort", "KEY", false, NoNumber, nullptr},
+    {Check, nullptr, "--check", nullptr, false, NoNumber, nullptr},
+    {MaxEvents, nullptr, "--max-events", "N", true, MaxEventsRange, nullptr},
+    {MaxStates, nullptr, "--max-states", "N", false, States, nullptr},
+    {MaxNodes, nullptr, "--max-nodes", "N", false, Nodes, nullptr},
+    {Effects, nullptr, "--effects", nullptr, false, NoNumber, nullptr},
+    {Format, nullptr, "--format", "FORMAT", false, NoNumber, nullptr},
+    {Pairs, nullptr, "--pairs", "K", false, PairRows, nullptr},
+    {Jobs, "-j", "--jobs", "N", true, Threads, nullptr},
+    {Stable, nullptr, "--stable", nullptr, false, NoNumber, nullptr},
+    {Plot, nullptr, "--plot", "FILE", false, NoNumber, nullptr},
+    {GoalKey, nullptr, "--goal", "GOAL", false, NoNumber, nullptr},
+    {Beam, nullptr, "--beam", "W", false, BeamSets, nullptr},
+    {MaxReductions, nullptr, "--max-reductions", "K", false, GoalReductions, nullptr},
+    {Explain, nullptr, "--explain", nullptr, false, NoNumber, nullptr},
+    {Together, nullptr, "--together", nullptr, false, NoNumber, nullptr},
+    {End, nullptr, "--", nullptr, false, NoNumber, nullptr},
 };
+static_assert(rowsMatchIds(Options, sizeof Options / sizeof Options[0], OptionCount), "row k of Options has id k");
 
 const OptionTable Table = {Options, sizeof Options / sizeof Options[0], false};
-
-// A whole number from 1 to max, as strtoull reads it.
-bool readWholeNumber(const char* text, unsigned long long max, unsigned long long& n) {
-    if (!text || text[0] == '-') return false;
-    char* end = nullptr;
-    n = std::strtoull(text, &end, 10);
-    return !*end && n >= 1 && n <= max;
-}
 
 ApplyCommand invalid(const std::string& problem) {
     ApplyCommand command;
@@ -130,11 +124,9 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
     ParsedArguments parsed = parseArguments(Table, argc, argv);
     ApplyOptions& o = command.options;
     for (const GivenOption& given : parsed.options) {
-        const std::string arg = argv[given.position];
+        const char* arg = argv[given.position];
         const char* value = given.value;
         const char** file = nullptr;
-        unsigned long long n = 0;
-        std::string problem;
         switch (given.option) {
         case Help:
         case Version:
@@ -153,19 +145,16 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
         case Explain: o.explain = true; break;
         case Together: o.together = true; break;
         case MaxEvents:
-            if (!readMaxEvents(value, o.maxEvents, problem)) return invalid(problem);
+            if (!given.numberRead) return invalid(maxEventsProblem(value));
+            o.maxEvents = static_cast<size_t>(given.number);
             break;
         case MaxStates:
-            if (!readWholeNumber(value, MaxStatesLimit, n))
-                return invalid("option --max-states needs a number of states from 1 to " +
-                               std::to_string(MaxStatesLimit));
-            o.maxStates = n;
+            if (!given.numberRead) return invalid(numberProblem(arg, "states", States));
+            o.maxStates = given.number;
             break;
         case MaxNodes:
-            if (!readWholeNumber(value, MaxNodesLimit, n))
-                return invalid("option --max-nodes needs a number of BDD nodes from 1 to " +
-                               std::to_string(MaxNodesLimit));
-            o.maxNodes = static_cast<uint32_t>(n);
+            if (!given.numberRead) return invalid(numberProblem(arg, "BDD nodes", Nodes));
+            o.maxNodes = static_cast<uint32_t>(given.number);
             break;
         case Format:
             if (!value || (std::strcmp(value, "table") && std::strcmp(value, "csv") && std::strcmp(value, "json")))
@@ -173,9 +162,8 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
             o.format = value;
             break;
         case Pairs:
-            if (!readWholeNumber(value, MaxPairRows, n))
-                return invalid("option --pairs needs a number of rows from 1 to " + std::to_string(MaxPairRows));
-            o.pairs = static_cast<uint32_t>(n);
+            if (!given.numberRead) return invalid(numberProblem(arg, "rows", PairRows));
+            o.pairs = static_cast<uint32_t>(given.number);
             o.pairsGiven = true;
             break;
         case GoalKey:
@@ -184,23 +172,20 @@ ApplyCommand parseApplyCommand(int argc, char** argv) {
             o.goal = value;
             break;
         case Beam:
-            if (!readWholeNumber(value, MaxBeam, n))
-                return invalid("option --beam needs a number of sets from 1 to " + std::to_string(MaxBeam));
-            o.beam = static_cast<uint32_t>(n);
+            if (!given.numberRead) return invalid(numberProblem(arg, "sets", BeamSets));
+            o.beam = static_cast<uint32_t>(given.number);
             o.beamGiven = true;
             break;
         case MaxReductions:
-            if (!readWholeNumber(value, MaxGoalReductions, n))
-                return invalid("option --max-reductions needs a number of reductions from 1 to " +
-                               std::to_string(MaxGoalReductions));
-            o.maxReductions = static_cast<uint32_t>(n);
+            if (!given.numberRead) return invalid(numberProblem(arg, "reductions", GoalReductions));
+            o.maxReductions = static_cast<uint32_t>(given.number);
             break;
         case Jobs:
-            if (!readNumber(value, 65535, n)) return invalid("option " + arg + " needs a number of threads from 0 to 65535");
-            o.jobs = static_cast<unsigned>(n);
+            if (!given.numberRead) return invalid(numberProblem(arg, "threads", Threads));
+            o.jobs = static_cast<unsigned>(given.number);
             break;
         }
-        if (file && !value) return invalid("option " + arg + " needs a value");
+        if (file && !value) return invalid(std::string("option ") + arg + " needs a value");
         if (file) *file = value;
     }
     if (parsed.unknown) return invalid(std::string("unknown option ") + parsed.unknown);

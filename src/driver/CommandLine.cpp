@@ -13,27 +13,34 @@ const char* const UsageText =
 
 namespace {
 
-enum { Help, Version, Quiet, Stg, Jobs, Delay, Signals, MaxEvents, End, Sat, Backtrack };
+enum { Help, Version, Quiet, Stg, Jobs, Delay, Signals, MaxEvents, End, Sat, Backtrack, OptionCount };
 
-const Option Options[] = {
-    {"-h", "--help", nullptr, false, "print this text and exit"},
-    {nullptr, "--version", nullptr, false, "print the version and exit"},
-    {"-q", "--quiet", nullptr, false, "no statistics lines on the error stream; errors and warnings still print"},
-    {nullptr, "--stg", nullptr, false, "read the path as an STG in the .g format, whatever its name"},
-    {"-j", "--jobs", "N", true, "search with N threads; 0, the default, is one per CPU it may run on"},
-    {nullptr, "--delay", "NAME", true,
+constexpr NumberRange Threads = {0, 65535};
+
+// Row k carries id k: the static_assert below catches rows out of order.
+constexpr Option Options[] = {
+    {Help, "-h", "--help", nullptr, false, NoNumber, "print this text and exit"},
+    {Version, nullptr, "--version", nullptr, false, NoNumber, "print the version and exit"},
+    {Quiet, "-q", "--quiet", nullptr, false, NoNumber,
+     "no statistics lines on the error stream; errors and warnings still print"},
+    {Stg, nullptr, "--stg", nullptr, false, NoNumber, "read the path as an STG in the .g format, whatever its name"},
+    {Jobs, "-j", "--jobs", "N", true, Threads, "search with N threads; 0, the default, is one per CPU it may run on"},
+    {Delay, nullptr, "--delay", "NAME", true, NoNumber,
      "list only the reductions that delay transition NAME, named as printed\n"
      "(O.c+, O.c+/2); may be given again for more transitions. An unknown\n"
      "name is an error, a transition that is never delayed a warning"},
-    {nullptr, "--signals", nullptr, false,
+    {Signals, nullptr, "--signals", nullptr, false, NoNumber,
      "list only the reductions that delay signal transitions, not dummies;\n"
      "with --delay, only the named signal transitions"},
-    {nullptr, "--max-events", "N", true, "for a .g input, stop with an error when the prefix would exceed N events"},
-    {nullptr, "--", nullptr, false, "end of the options: the next argument is the path, even if it starts with -"},
+    {MaxEvents, nullptr, "--max-events", "N", true, MaxEventsRange,
+     "for a .g input, stop with an error when the prefix would exceed N events"},
+    {End, nullptr, "--", nullptr, false, NoNumber,
+     "end of the options: the next argument is the path, even if it starts with -"},
     // The SAT enumeration of the maximal sets, kept for comparisons; not in the help.
-    {nullptr, "--enumerator=sat", nullptr, false, nullptr},
-    {nullptr, "--enumerator=backtrack", nullptr, false, nullptr},
+    {Sat, nullptr, "--enumerator=sat", nullptr, false, NoNumber, nullptr},
+    {Backtrack, nullptr, "--enumerator=backtrack", nullptr, false, NoNumber, nullptr},
 };
+static_assert(rowsMatchIds(Options, sizeof Options / sizeof Options[0], OptionCount), "row k of Options has id k");
 
 // Options stand before the path; what follows the path is not read.
 const OptionTable Table = {Options, sizeof Options / sizeof Options[0], true};
@@ -69,14 +76,6 @@ Command invalid(const std::string& problem) {
     return command;
 }
 
-// A thread count in decimal, nothing else.
-bool readCount(const char* text, unsigned& count) {
-    unsigned long long value = 0;
-    if (!readNumber(text, 65535, value)) return false;
-    count = static_cast<unsigned>(value);
-    return true;
-}
-
 }  // namespace
 
 Command parseCommandLine(int argc, char** argv) {
@@ -90,15 +89,14 @@ Command parseCommandLine(int argc, char** argv) {
     RunOptions& options = command.options;
     for (const GivenOption& given : parsed.options) {
         const char* arg = argv[given.position];
-        std::string problem;
         switch (given.option) {
         case Help: help = true; break;
         case Version: version = true; break;
         case Quiet: options.quiet = true; break;
         case Stg: options.stg = true; break;
         case Jobs:
-            if (!readCount(given.value, options.jobs))
-                return invalid(std::string("option ") + arg + " needs a number of threads from 0 to 65535");
+            if (!given.numberRead) return invalid(numberProblem(arg, "threads", Threads));
+            options.jobs = static_cast<unsigned>(given.number);
             break;
         case Delay:
             if (!given.value) return invalid("option --delay needs a transition name");
@@ -106,7 +104,8 @@ Command parseCommandLine(int argc, char** argv) {
             break;
         case Signals: options.signalsOnly = true; break;
         case MaxEvents:
-            if (!readMaxEvents(given.value, options.maxEvents, problem)) return invalid(problem);
+            if (!given.numberRead) return invalid(maxEventsProblem(given.value));
+            options.maxEvents = static_cast<size_t>(given.number);
             break;
         case Sat: options.enumerator = Enumerator::Sat; break;
         case Backtrack: options.enumerator = Enumerator::Backtrack; break;

@@ -7,7 +7,6 @@
 #include "report/ProgressLine.h"
 #include "unfold/GReader.h"
 #include "unfold/Unfolder.h"
-#include "util/OptionTable.h"
 
 static bool readAndUnfold(const char* path, PrefixDescription& prefix, UnfoldSummary& summary, size_t maxEvents,
                           const UnfoldProgress& progress) {
@@ -41,18 +40,9 @@ bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& sum
     return unfolded;
 }
 
-bool readMaxEvents(const char* value, size_t& maxEvents, std::string& problem) {
-    if (!value) {
-        problem = "option --max-events needs a number of events";
-        return false;
-    }
-    unsigned long long v = 0;
-    if (!readNumber(value, SIZE_MAX, v) || v == 0) {
-        problem = std::string("option --max-events needs a whole number of at least 1, not ") + value;
-        return false;
-    }
-    maxEvents = static_cast<size_t>(v);
-    return true;
+std::string maxEventsProblem(const char* value) {
+    if (!value) return "option --max-events needs a number of events";
+    return std::string("option --max-events needs a whole number of at least 1, not ") + value;
 }
 
 std::string summaryLine(const UnfoldSummary& summary) {

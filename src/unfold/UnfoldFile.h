@@ -2,9 +2,11 @@
 #define VEXIL_UNFOLD_UNFOLDFILE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "model/PrefixWriter.h"
+#include "util/OptionTable.h"
 
 // How far the unfolder may go.
 struct UnfoldOptions {
@@ -26,9 +28,12 @@ struct UnfoldSummary {
 bool unfoldGFile(const char* path, PrefixDescription& prefix, UnfoldSummary& summary,
                  const UnfoldOptions& options = UnfoldOptions());
 
-// The value of --max-events (null when the option came last): a whole number
-// of at least 1 in decimal. False with the usage error in problem otherwise.
-bool readMaxEvents(const char* value, size_t& maxEvents, std::string& problem);
+// The values of --max-events, in the three programs' option tables.
+constexpr NumberRange MaxEventsRange = {1, SIZE_MAX};
+
+// The usage error of a --max-events value out of MaxEventsRange; value is
+// null when the option came last.
+std::string maxEventsProblem(const char* value);
 
 // The summary line that follows a successful unfolding on the error stream.
 std::string summaryLine(const UnfoldSummary& summary);

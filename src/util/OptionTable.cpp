@@ -1,8 +1,7 @@
 #include "util/OptionTable.h"
 
 #include <cassert>
-#include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -26,6 +25,7 @@ const char* attachedValue(const Option& o, const char* arg) {
 }  // namespace
 
 ParsedArguments parseArguments(const OptionTable& table, int argc, char** argv) {
+    assert(rowsMatchIds(table.options, table.count, table.count));
     ParsedArguments parsed;
     bool options = true;
     for (int i = 1; i < argc; i++) {
@@ -54,22 +54,34 @@ ParsedArguments parseArguments(const OptionTable& table, int argc, char** argv) 
             }
         }
         assert(given.option < table.count);
+        const Option& o = table.options[given.option];
+        if (o.argument && o.range.min <= o.range.max) given.numberRead = readNumber(given.value, o.range, given.number);
         parsed.options.push_back(given);
     }
     return parsed;
 }
 
-bool readNumber(const char* text, unsigned long long max, unsigned long long& value) {
-    if (!text || *text < '0' || *text > '9') return false;
-    errno = 0;
-    char* end = nullptr;
-    unsigned long long v = std::strtoull(text, &end, 10);
-    if (*end || errno || v > max) return false;
+bool readNumber(const char* text, NumberRange range, unsigned long long& value) {
+    if (!text || !*text) return false;
+    unsigned long long v = 0;
+    for (const char* c = text; *c; c++) {
+        if (*c < '0' || *c > '9') return false;
+        unsigned digit = static_cast<unsigned>(*c - '0');
+        if (v > (ULLONG_MAX - digit) / 10) return false;
+        v = v * 10 + digit;
+    }
+    if (v < range.min || v > range.max) return false;
     value = v;
     return true;
 }
 
+std::string numberProblem(const char* arg, const char* what, NumberRange range) {
+    return std::string("option ") + arg + " needs a number of " + what + " from " + std::to_string(range.min) +
+           " to " + std::to_string(range.max);
+}
+
 std::string optionHelp(const OptionTable& table) {
+    assert(rowsMatchIds(table.options, table.count, table.count));
     std::string text;
     for (size_t k = 0; k < table.count; k++) {
         const Option& o = table.options[k];

@@ -45,7 +45,7 @@ TEST(ApplyCommandLine, OptionsAnywhereTheFirstOperandIsTheNet) {
         {{"net.g", "a --> b", "c -1-> d"}, "net.g [a --> b;c -1-> d;]" + Defaults},
         {{"--check", "net.g", "-o", "-x", "a"}, "net.g [a;] from=- o=-x dot=- png=- net=- sort=- format=table check j=0 "
                                                "events=0 states=1000000"},
-        {{"net.g", "--effects", "--format", "json", "--sort", "states", "--pairs", "+5", "-j3", "--max-states", "7"},
+        {{"net.g", "--effects", "--format", "json", "--sort", "states", "--pairs", "05", "-j3", "--max-states", "7"},
          "net.g [] from=- o=- dot=- png=- net=- sort=states format=json effects pairs=5 j=3 events=0 states=7"},
         {{"--plot", "c.SVG", "net.g", "--stable", "--effects"},
          "net.g [] from=- o=- dot=- png=- net=- sort=- format=table effects stable plot=c.SVG j=0 events=0 "
@@ -81,6 +81,7 @@ TEST(ApplyCommandLine, HelpAndVersionAnywhereAndUsageErrors) {
         {{"net.g", "-j", "x", "--help"}, ApplyCommand::Invalid, "option -j needs a number of threads from 0 to 65535"},
         {{"net.g", "-x", "--pairs", "0"}, ApplyCommand::Invalid, "unknown option -x"},
         {{"net.g", "--pairs", "0", "-x"}, ApplyCommand::Invalid, "option --pairs needs a number of rows from 1 to 100000"},
+        {{"net.g", "--pairs", "+5"}, ApplyCommand::Invalid, "option --pairs needs a number of rows from 1 to 100000"},
         {{"net.g", "--from"}, ApplyCommand::Invalid, "option --from needs a value"},
         {{"net.g", "--format", "xml"}, ApplyCommand::Invalid, "option --format needs table, csv or json"},
         {{"net.g", "--max-states", "-3"}, ApplyCommand::Invalid,

@@ -312,7 +312,6 @@ TEST(ArgumentTable, Apply) {
         {Apply, {G, "--effects", R, "-j2", "--jobs=0", "--jobs", "3", "--format", "csv"}, Csv, "", 0},
         {Apply, {G, "--effects", R, "--sort", "bogus"}, "",
          error("option --sort needs states, conflicts or concurrency"), 2},
-        {Apply, {G, R, "--pairs", "+5", "--max-states", " 7", "-o", Null}, "", "", 0},
         // The call element's markings between dummies: 17 states and 2 codes, 15 and 0 without them.
         {Apply, {"call.g", "--effects", "i.r1- --> O.r+", "--format", "csv"},
          Header + "i.r1- --> O.r+,17,5,2,0,0,0,fails\n", "", 0},
@@ -369,6 +368,53 @@ TEST(ArgumentTable, Apply) {
         {Apply, {G, R, "--max-events=x"}, "", error("option --max-events needs a whole number of at least 1, not x"),
          2},
     });
+}
+
+// Every numeric option of the three programs reads digits only: a sign, a
+// space, a base prefix or an exponent get the option's usual message, a
+// leading zero does not matter.
+TEST(ArgumentTable, NumbersAreDigitsOnlyInEveryProgram) {
+    const std::string P = "pipeline.mci", G = "pipeline.g", R = "i.ra+ --> O.la+", H = "handshake.g", Null = "/dev/null";
+    const std::string Events = "needs a whole number of at least 1, not ";
+    const struct {
+        Program program;
+        std::string option, problem;  // the problem ends with the value for --max-events
+    } options[] = {
+        {Vexil, "-j", "option -j needs a number of threads from 0 to 65535"},
+        {Vexil, "--max-events", "option --max-events " + Events},
+        {Unfold, "--max-events", "option --max-events " + Events},
+        {Apply, "-j", "option -j needs a number of threads from 0 to 65535"},
+        {Apply, "--max-events", "option --max-events " + Events},
+        {Apply, "--max-states", "option --max-states needs a number of states from 1 to 1000000000"},
+        {Apply, "--max-nodes", "option --max-nodes needs a number of BDD nodes from 1 to 1000000000"},
+        {Apply, "--pairs", "option --pairs needs a number of rows from 1 to 100000"},
+        {Apply, "--beam", "option --beam needs a number of sets from 1 to 100000"},
+        {Apply, "--max-reductions", "option --max-reductions needs a number of reductions from 1 to 64"},
+    };
+    const char* const refused[] = {"+5", " 5", "5 ", "-5", "0x5", "5e0", "5.0", ""};
+    std::vector<Case> cases;
+    for (const auto& o : options) {
+        auto run = [&](const std::string& value) -> std::vector<std::string> {
+            if (o.program == Vexil) return {o.option, value, P};
+            if (o.program == Unfold) return {o.option, value, H, Null};
+            return {G, R, o.option, value, "-o", Null};
+        };
+        for (const char* value : refused) {
+            std::string line = o.problem + (o.option == "--max-events" ? value : "");
+            std::string err = o.program == Vexil    ? error(line) + "\n" + VexilHelp
+                              : o.program == Unfold ? error(line) + UnfoldUsage
+                                                    : error(line);
+            cases.push_back({o.program, run(value), "", err, 2});
+        }
+        std::string out = o.program == Vexil ? Listed : "";
+        std::string err = o.program == Vexil ? Statistics : o.program == Unfold ? HandshakeSize : "";
+        cases.push_back({o.program, run("0005"), out, err, 0});
+    }
+    // The attached forms read the same way.
+    cases.push_back({Vexil, {"-j+2", P}, "", error("option -j+2 needs a number of threads from 0 to 65535") + "\n" + VexilHelp, 2});
+    cases.push_back({Apply, {G, R, "--jobs= 2"}, "", error("option --jobs= 2 needs a number of threads from 0 to 65535"), 2});
+    cases.push_back({Unfold, {"--max-events=+9", H, Null}, "", error("option --max-events " + Events + "+9") + UnfoldUsage, 2});
+    runCases(cases);
 }
 
 }  // namespace

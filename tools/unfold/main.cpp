@@ -13,14 +13,17 @@
 
 namespace {
 
-enum { MaxEvents, Help, Version, End };
+enum { MaxEvents, Help, Version, End, OptionCount };
 
-const Option Options[] = {
-    {nullptr, "--max-events", "N", true, "stop with an error when the prefix would exceed N events"},
-    {"-h", "--help", nullptr, false, "print this text and exit"},
-    {nullptr, "--version", nullptr, false, "print the version and exit"},
-    {nullptr, "--", nullptr, false, "end of the options: every later argument is a path"},
+// Row k carries id k: the static_assert below catches rows out of order.
+constexpr Option Options[] = {
+    {MaxEvents, nullptr, "--max-events", "N", true, MaxEventsRange,
+     "stop with an error when the prefix would exceed N events"},
+    {Help, "-h", "--help", nullptr, false, NoNumber, "print this text and exit"},
+    {Version, nullptr, "--version", nullptr, false, NoNumber, "print the version and exit"},
+    {End, nullptr, "--", nullptr, false, NoNumber, "end of the options: every later argument is a path"},
 };
+static_assert(rowsMatchIds(Options, sizeof Options / sizeof Options[0], OptionCount), "row k of Options has id k");
 
 // Options may stand before, between and after the two paths.
 const OptionTable Table = {Options, sizeof Options / sizeof Options[0], false};
@@ -49,13 +52,15 @@ Command parseCommand(int argc, char** argv) {
     ParsedArguments parsed = parseArguments(Table, argc, argv);
     bool help = false, version = false;
     for (const GivenOption& given : parsed.options) {
-        std::string problem;
         if (given.option == Help) help = true;
         else if (given.option == Version) version = true;
-        else if (given.option == MaxEvents && !readMaxEvents(given.value, command.options.maxEvents, problem)) {
-            reportError("%s", problem.c_str());
-            command.action = Command::Invalid;
-            return command;
+        else if (given.option == MaxEvents) {
+            if (!given.numberRead) {
+                reportError("%s", maxEventsProblem(given.value).c_str());
+                command.action = Command::Invalid;
+                return command;
+            }
+            command.options.maxEvents = static_cast<size_t>(given.number);
         }
     }
     if (parsed.unknown) {
