@@ -101,7 +101,7 @@ private:
     std::map<std::string, bool> initialValue;  // from ".initial state a !b"
     std::vector<std::string> toggleSignals;    // in order of first toggle
     std::vector<uint32_t> valuePlace;          // per toggle signal: its place "x@0", then "x@1"
-    static const uint32_t MaxInferenceStates = 1u << 18;
+    static const uint32_t MaxInferenceStates = 1u << 16;
     bool fallingCopy(size_t t) const {
         return edgeOf[t] == '~' && t > 0 && edgeOf[t - 1] == '~' && transitionWords[t - 1] == transitionWords[t];
     }
@@ -558,12 +558,12 @@ bool GParser::inferValues(const std::vector<bool>& marked, std::map<std::string,
     // A state: the marking of the other places, then one parity bit per toggle signal.
     std::vector<bool> start(places + signalCount, false);
     for (size_t p = 0; p < places; p++) start[p] = marked[p] && !isValue[p];
-    std::set<std::vector<bool>> seen{start};
-    std::vector<std::vector<bool>> queue{start};
+    std::set<std::vector<bool>> seen;
+    std::vector<const std::vector<bool>*> queue{&*seen.insert(start).first};  // set nodes stay put
     std::vector<int> value(signalCount, -1);
     for (size_t next = 0; next < queue.size(); next++) {
         if (seen.size() > MaxInferenceStates) return false;
-        const std::vector<bool> state = queue[next];
+        const std::vector<bool>& state = *queue[next];
         for (size_t t = 0; t < net.preset.size(); t++) {
             if (fallingCopy(t)) continue;  // the rising copy stands for both
             bool enabled = true;
@@ -585,7 +585,8 @@ bool GParser::inferValues(const std::vector<bool>& marked, std::map<std::string,
                 }
                 after[places + k] = !after[places + k];
             }
-            if (seen.insert(after).second) queue.push_back(after);
+            auto added = seen.insert(after);
+            if (added.second) queue.push_back(&*added.first);
         }
     }
     for (size_t k = 0; k < signalCount; k++)

@@ -210,6 +210,27 @@ TEST(GReader, TogglesAreRisingAndFallingCopiesOnValuePlaces) {
     EXPECT_TRUE(net.hasToggles);
 }
 
+// The initial value of a toggle signal with signed edges is inferred on a
+// bounded exploration; past the bound it must be given.
+TEST(GReader, InitialValueBeyondTheStateBoundMustBeGiven) {
+    std::string inputs = ".inputs x", graph = ".graph\np x+/1\nx+/1 q\nq x~\nx~ p\n", marking = ".marking { p";
+    for (int i = 0; i < 16; i++) {  // 2^17 states with x
+        std::string s = "s" + std::to_string(i), r = "r" + std::to_string(i);
+        inputs += " " + s;
+        graph += r + " " + s + "+\n" + s + "+ " + r + "b\n" + r + "b " + s + "-\n" + s + "- " + r + "\n";
+        marking += " " + r;
+    }
+    const std::string tail = graph + marking + " }\n";
+    StgNet net;
+    std::vector<Diagnostic> messages = parse(inputs + "\n" + tail, net, false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "net.g: the initial value of signal x cannot be inferred within 65536 states: give it with .initial state");
+    messages = parse(inputs + "\n.initial state !x\n" + tail, net, true);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(net.transitions[1], "i.x+");
+}
+
 // A control character inside a name would reach the prefix file (a NUL cuts
 // the name there and shifts every later one); the space characters between
 // words, a CR of a CRLF file among them, stay separators.
