@@ -1,7 +1,9 @@
 #include "apply/GRewrite.h"
 
+#include <algorithm>
 #include <set>
 
+#include "model/Labels.h"
 #include "report/Format.h"
 
 namespace {
@@ -55,10 +57,68 @@ std::set<std::string> wordsOf(const std::vector<TextLine>& lines) {
     return words;
 }
 
+// The signal of a transition word: without its instance suffix and sign.
+std::string signalOfWord(std::string word) {
+    size_t slash = word.rfind('/');
+    if (slash != std::string::npos && slash + 1 < word.size() &&
+        word.find_first_not_of("0123456789", slash + 1) == std::string::npos)
+        word.erase(slash);
+    if (word.size() > 1 && (word.back() == '+' || word.back() == '-')) word.pop_back();
+    return word;
+}
+
+// The net itself as .g text, for a net read from toggles, whose text has no
+// word for each copy. Every transition comes first on a line of its own, so
+// that the reader numbers them as here; implicit places left are "<a,b>" of
+// one arc, the others are written by name.
+std::string netText(const StgNet& net) {
+    const char* const Directive[] = {".inputs", ".outputs", ".internal", ".dummy"};
+    const SignalType Type[] = {SignalInput, SignalOutput, SignalInternal, SignalDummy};
+    std::string out;
+    for (int k = 0; k < 4; k++) {
+        std::set<std::string> names;
+        for (const std::string& label : net.transitions)
+            if (label[0] == signalTypeLetter(Type[k])) names.insert(signalOfWord(label.substr(2)));
+        if (names.empty()) continue;
+        out += Directive[k];
+        for (const std::string& n : names) out += " " + n;
+        out += "\n";
+    }
+    out += ".graph\n";
+    for (const std::string& label : net.transitions) out += label.substr(2) + "\n";
+    std::vector<std::vector<uint32_t>> placePostset(net.places.size());
+    for (uint32_t t = 0; t < net.preset.size(); t++)
+        for (uint32_t p : net.preset[t]) placePostset[p].push_back(t);
+    for (uint32_t p = 0; p < net.places.size(); p++) {
+        if (net.places[p][0] == '<' || placePostset[p].empty()) continue;
+        out += net.places[p];
+        for (uint32_t t : placePostset[p]) out += " " + net.transitions[t].substr(2);
+        out += "\n";
+    }
+    for (uint32_t t = 0; t < net.postset.size(); t++) {
+        if (net.postset[t].empty()) continue;
+        out += net.transitions[t].substr(2);
+        for (uint32_t p : net.postset[t])
+            out += " " + (net.places[p][0] == '<' ? net.transitions[placePostset[p][0]].substr(2) : net.places[p]);
+        out += "\n";
+    }
+    out += ".marking {";
+    for (uint32_t p : net.initialMarking)
+        if (!placePostset[p].empty() || net.places[p][0] == '<') out += " " + net.places[p];
+        else
+            for (const auto& post : net.postset)
+                if (std::find(post.begin(), post.end(), p) != post.end()) {
+                    out += " " + net.places[p];  // in a transition's line only
+                    break;
+                }
+    return out + " }\n.end\n";
+}
+
 }  // namespace
 
-std::string rewriteGText(const std::string& text, const StgNet& net, const std::vector<AppliedReduction>& reductions,
+std::string rewriteGText(const std::string& originalText, const StgNet& net, const std::vector<AppliedReduction>& reductions,
                          std::vector<std::string>& placeNames) {
+    const std::string text = net.hasToggles ? netText(net) : originalText;
     std::vector<TextLine> lines = splitText(text);
     std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
     std::set<std::string> taken = wordsOf(lines);

@@ -13,6 +13,7 @@ struct StgNet {
     std::vector<std::vector<uint32_t>> preset;   // per transition
     std::vector<std::vector<uint32_t>> postset;  // per transition
     std::vector<uint32_t> initialMarking;        // the marked places
+    bool hasToggles = false;  // read from toggles: the .g text does not name every transition
 };
 
 #endif

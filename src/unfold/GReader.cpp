@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sstream>
 #include <unordered_map>
 
@@ -93,6 +94,17 @@ private:
     std::vector<std::string> implicitPlaces;
     std::unordered_map<std::string, uint32_t> implicitByName;
     std::vector<std::vector<uint32_t>> preset, postset;  // per transition, explicit or ImplicitBit|implicit
+    // Per transition: its signal ("" for a dummy) and edge '+', '-', or '~' for
+    // a toggle; a toggle is two transitions, the rising copy then the falling one.
+    std::vector<std::string> signalOf;
+    std::vector<char> edgeOf;
+    std::map<std::string, bool> initialValue;  // from ".initial state a !b"
+    std::vector<std::string> toggleSignals;    // in order of first toggle
+    std::vector<uint32_t> valuePlace;          // per toggle signal: its place "x@0", then "x@1"
+    static const uint32_t MaxInferenceStates = 1u << 16;
+    bool fallingCopy(size_t t) const {
+        return edgeOf[t] == '~' && t > 0 && edgeOf[t - 1] == '~' && transitionWords[t - 1] == transitionWords[t];
+    }
     struct MarkedPlace {
         std::string name;
         uint32_t line;
@@ -115,6 +127,8 @@ private:
         return code & ImplicitBit ? static_cast<uint32_t>(explicitPlaces.size()) + (code & ~ImplicitBit) : code;
     }
     void finish();
+    void buildToggles();
+    bool inferValues(const std::vector<bool>& marked, std::map<std::string, int>& required, std::string& conflict);
 };
 
 void GParser::addMessage(bool isError, std::string& text, const char* format, va_list args) {
@@ -217,7 +231,15 @@ void GParser::declare(const Line& line) {
     else if (head == ".outputs") kind = SignalOutput;
     else if (head == ".internal") kind = SignalInternal;
     else if (head == ".dummy") kind = SignalDummy;
-    else return;
+    else {
+        if (head == ".initial" && line.words.size() > 1 && line.words[1] == "state")
+            for (size_t i = 2; i < line.words.size(); i++) {
+                const std::string& w = line.words[i];
+                if (w[0] == '!') initialValue[w.substr(1)] = false;
+                else initialValue[w] = true;
+            }
+        return;
+    }
     for (size_t i = 1; i < line.words.size(); i++) {
         const std::string& name = line.words[i];
         auto found = signals.find(name);
@@ -241,10 +263,10 @@ void GParser::readArcs(const Line& line) {
     }
 }
 
-// A transition is "sig+", "sig-" or a dummy name, each with an optional
-// instance suffix "/N"; any other word is an explicit place. A toggle "sig~"
-// of a declared signal is refused: its edge depends on the signal's value,
-// which the net does not hold, so no sign could be given to its events.
+// A transition is "sig+", "sig-", a toggle "sig~" or "sig" (declared, not a
+// dummy), or a dummy name, each with an optional instance suffix "/N"; any
+// other word is an explicit place. A toggle is kept as two transitions, its
+// rising and falling copies, named once every signed word is known.
 bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     auto known = nodes.find(word);
     if (known != nodes.end()) {
@@ -259,6 +281,8 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
     std::string base = slash != std::string::npos && allDigits(word, slash + 1) ? word.substr(0, slash) : word;
     char last = base.empty() ? 0 : base.back();
     SignalType kind;
+    char edge = 0;
+    std::string signalName;
     bool toggle = last == '~' && signals.count(base.substr(0, base.size() - 1));
     if (last == '+' || last == '-' || toggle) {
         std::string signal = base.substr(0, base.size() - 1);
@@ -272,11 +296,8 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
             return false;
         }
         kind = found->second;
-        // Kept as a node all the same, so that later lines do not repeat the error.
-        if (toggle)
-            report(true, line, "toggle transition %s is not supported: write each edge as %s+ or %s-", word.c_str(),
-                   signal.c_str(), signal.c_str());
-        else if (kind == SignalDummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
+        if (kind == SignalDummy) report(false, line, "dummy %s is written with a sign: kept as d.%s", signal.c_str(), word.c_str());
+        else edge = last, signalName = signal;
     } else {
         auto found = signals.find(base);
         if (found == signals.end()) {
@@ -286,27 +307,33 @@ bool GParser::findNode(const std::string& word, uint32_t line, NodeRef& ref) {
             return true;
         }
         kind = found->second;
-        if (kind != SignalDummy)  // kept as a node as well
-            report(true, line, "transition %s has no sign: toggles are not read; write each edge of %s signal %s as "
-                   "%s+ or %s-, or declare %s with .dummy", word.c_str(), signalTypeName(kind), base.c_str(),
-                   base.c_str(), base.c_str(), base.c_str());
+        if (kind != SignalDummy) edge = '~', signalName = base;
     }
     ref = {NodeRef::Transition, static_cast<uint32_t>(transitionWords.size())};
-    transitionWords.push_back(word);
-    net.transitions.push_back(std::string(1, signalTypeLetter(kind)) + "." + word);
-    preset.emplace_back();
-    postset.emplace_back();
+    for (int copy = 0; copy < (edge == '~' ? 2 : 1); copy++) {
+        transitionWords.push_back(word);
+        net.transitions.push_back(std::string(1, signalTypeLetter(kind)) + "." + word);
+        preset.emplace_back();
+        postset.emplace_back();
+        signalOf.push_back(signalName);
+        edgeOf.push_back(edge);
+    }
+    if (edge == '~' && std::find(toggleSignals.begin(), toggleSignals.end(), signalName) == toggleSignals.end())
+        toggleSignals.push_back(signalName);
     nodes[word] = ref;
     return true;
 }
 
 void GParser::addArc(const NodeRef& from, const NodeRef& to) {
+    // Both copies of a toggle get the arc; the rising copy is the node's index.
+    uint32_t fromCopies = from.kind == NodeRef::Transition && edgeOf[from.index] == '~' ? 2 : 1;
+    uint32_t toCopies = to.kind == NodeRef::Transition && edgeOf[to.index] == '~' ? 2 : 1;
     if (from.kind == NodeRef::Place) {
-        preset[to.index].push_back(from.index);
+        for (uint32_t c = 0; c < toCopies; c++) preset[to.index + c].push_back(from.index);
         return;
     }
     if (to.kind == NodeRef::Place) {
-        postset[from.index].push_back(to.index);
+        for (uint32_t c = 0; c < fromCopies; c++) postset[from.index + c].push_back(to.index);
         return;
     }
     std::string name = "<" + transitionWords[from.index] + "," + transitionWords[to.index] + ">";
@@ -319,8 +346,8 @@ void GParser::addArc(const NodeRef& from, const NodeRef& to) {
         implicitPlaces.push_back(name);
         implicitByName[name] = index;
     }
-    postset[from.index].push_back(ImplicitBit | index);
-    preset[to.index].push_back(ImplicitBit | index);
+    for (uint32_t c = 0; c < fromCopies; c++) postset[from.index + c].push_back(ImplicitBit | index);
+    for (uint32_t c = 0; c < toCopies; c++) preset[to.index + c].push_back(ImplicitBit | index);
 }
 
 // The content after ".marking": "{ p1 <a+,b-> ... }", spaces inside <...>
@@ -385,8 +412,23 @@ void GParser::markPlace(const std::string& name, bool counted, const std::string
 }
 
 void GParser::finish() {
+    if (!toggleSignals.empty()) buildToggles();
     net.places = explicitPlaces;
     net.places.insert(net.places.end(), implicitPlaces.begin(), implicitPlaces.end());
+    if (!toggleSignals.empty()) {
+        // An implicit place of a toggle has several transitions on one side, so no arc
+        // of a .g file stands for it: it gets a name that one can write as a place.
+        for (size_t i = 0; i < implicitPlaces.size(); i++) {
+            const std::string& name = implicitPlaces[i];
+            size_t comma = name.find(',');
+            auto isToggle = [&](const std::string& w) { return edgeOf[nodes.at(w).index] == '~'; };
+            if (!isToggle(name.substr(1, comma - 1)) && !isToggle(name.substr(comma + 1, name.size() - comma - 2)))
+                continue;
+            std::string fresh = "(" + name.substr(1, comma - 1) + ";" + name.substr(comma + 1, name.size() - comma - 2) + ")";
+            while (nodes.count(fresh)) fresh += "'";
+            net.places[explicitPlaces.size() + i] = fresh;
+        }
+    }
     for (size_t t = 0; t < preset.size(); t++) {
         for (auto* list : {&preset[t], &postset[t]}) {
             for (uint32_t& p : *list) p = finalPlace(p);
@@ -419,8 +461,137 @@ void GParser::finish() {
         if (marked[place]) report(true, entry.line, "place %s is marked twice: the net is not safe", name.c_str());
         marked[place] = true;
     }
+    if (!toggleSignals.empty() && !failed) {
+        std::map<std::string, int> required;
+        std::string conflict;
+        bool explored = inferValues(marked, required, conflict);
+        if (!conflict.empty()) {
+            reportFile(true, "%s: signal %s has toggles, but no initial value of %s fits every transition of it",
+                       fileName.c_str(), conflict.c_str(), conflict.c_str());
+        }
+        for (size_t k = 0; k < toggleSignals.size() && conflict.empty(); k++) {
+            const std::string& x = toggleSignals[k];
+            auto given = initialValue.find(x);
+            auto needed = required.find(x);
+            int value = 0;  // a signal of toggles only fits either value: low by default
+            if (given != initialValue.end()) {
+                value = given->second;
+                if (needed != required.end() && needed->second != value)
+                    reportFile(true, "%s: the initial value %d of signal %s given by .initial state does not fit its "
+                               "transitions, which need %d", fileName.c_str(), value, x.c_str(), needed->second);
+            } else if (needed != required.end()) {
+                value = needed->second;
+            } else if (!explored) {
+                reportFile(true, "%s: the initial value of signal %s cannot be inferred within %u states: give it "
+                           "with .initial state", fileName.c_str(), x.c_str(), MaxInferenceStates);
+            }
+            marked[valuePlace[k] + value] = true;
+        }
+    }
     for (uint32_t p = 0; p < marked.size(); p++)
         if (marked[p]) net.initialMarking.push_back(p);
+}
+
+// Names the copies of every toggle and adds the value places of its signal,
+// "x@0" and "x@1", which every transition of the signal moves a token between.
+void GParser::buildToggles() {
+    std::set<std::string> taken;
+    for (size_t t = 0; t < transitionWords.size(); t++)
+        if (edgeOf[t] != '~') taken.insert(transitionWords[t]);
+    for (size_t t = 0; t < transitionWords.size(); t++) {
+        if (edgeOf[t] != '~' || fallingCopy(t)) continue;
+        const std::string& word = transitionWords[t];
+        const std::string& x = signalOf[t];
+        std::string suffix = word.substr(word[x.size()] == '~' ? x.size() + 1 : x.size());
+        std::string rise = x + "+" + suffix, fall = x + "-" + suffix;
+        if (taken.count(rise) || taken.count(fall)) {
+            std::string clash = taken.count(rise) ? rise : fall;
+            for (uint32_t k = 1;; k++) {
+                rise = x + "+/" + std::to_string(k);
+                fall = x + "-/" + std::to_string(k);
+                if (!taken.count(rise) && !taken.count(fall)) break;
+            }
+            reportFile(false, "%s: toggle %s is read as %s and %s, since %s is another transition", fileName.c_str(),
+                       word.c_str(), rise.c_str(), fall.c_str(), clash.c_str());
+        }
+        taken.insert(rise);
+        taken.insert(fall);
+        char type = net.transitions[t][0];
+        net.transitions[t] = std::string(1, type) + "." + rise;
+        net.transitions[t + 1] = std::string(1, type) + "." + fall;
+    }
+    for (const std::string& x : toggleSignals) {
+        valuePlace.push_back(static_cast<uint32_t>(explicitPlaces.size()));
+        for (const char* value : {"@0", "@1"}) {
+            std::string name = x + value;
+            while (nodes.count(name)) name += "'";
+            explicitPlaces.push_back(name);
+        }
+        uint32_t low = valuePlace.back(), high = low + 1;
+        for (size_t t = 0; t < transitionWords.size(); t++) {
+            if (signalOf[t] != x) continue;
+            bool rising = edgeOf[t] == '+' || (edgeOf[t] == '~' && !fallingCopy(t));
+            preset[t].push_back(rising ? low : high);
+            postset[t].push_back(rising ? high : low);
+        }
+    }
+    net.hasToggles = true;
+}
+
+// Explores the net without its value places, keeping per toggle signal the
+// parity of its changes so far; a signed edge then fixes the signal's initial
+// value. Returns false when the states exceed the bound; conflict names a
+// signal whose edges need both values.
+bool GParser::inferValues(const std::vector<bool>& marked, std::map<std::string, int>& required,
+                         std::string& conflict) {
+    std::vector<int> signalIndex(signalOf.size(), -1);
+    bool anySigned = false;
+    for (size_t t = 0; t < signalOf.size(); t++) {
+        auto at = std::find(toggleSignals.begin(), toggleSignals.end(), signalOf[t]);
+        if (at != toggleSignals.end()) signalIndex[t] = static_cast<int>(at - toggleSignals.begin());
+        if (signalIndex[t] >= 0 && edgeOf[t] != '~') anySigned = true;
+    }
+    if (!anySigned) return true;
+    size_t places = net.places.size(), signalCount = toggleSignals.size();
+    std::vector<bool> isValue(places, false);
+    for (uint32_t p : valuePlace) isValue[p] = isValue[p + 1] = true;
+    // A state: the marking of the other places, then one parity bit per toggle signal.
+    std::vector<bool> start(places + signalCount, false);
+    for (size_t p = 0; p < places; p++) start[p] = marked[p] && !isValue[p];
+    std::set<std::vector<bool>> seen;
+    std::vector<const std::vector<bool>*> queue{&*seen.insert(start).first};  // set nodes stay put
+    std::vector<int> value(signalCount, -1);
+    for (size_t next = 0; next < queue.size(); next++) {
+        if (seen.size() > MaxInferenceStates) return false;
+        const std::vector<bool>& state = *queue[next];
+        for (size_t t = 0; t < net.preset.size(); t++) {
+            if (fallingCopy(t)) continue;  // the rising copy stands for both
+            bool enabled = true;
+            for (uint32_t p : net.preset[t]) enabled = enabled && (isValue[p] || state[p]);
+            if (!enabled) continue;
+            std::vector<bool> after = state;
+            for (uint32_t p : net.preset[t]) after[p] = false;
+            for (uint32_t p : net.postset[t])
+                if (!isValue[p]) after[p] = true;
+            int k = signalIndex[t];
+            if (k >= 0) {
+                if (edgeOf[t] != '~') {
+                    int need = (edgeOf[t] == '-') ^ static_cast<int>(state[places + k]);
+                    if (value[k] >= 0 && value[k] != need) {
+                        conflict = toggleSignals[k];
+                        return true;
+                    }
+                    value[k] = need;
+                }
+                after[places + k] = !after[places + k];
+            }
+            auto added = seen.insert(after);
+            if (added.second) queue.push_back(&*added.first);
+        }
+    }
+    for (size_t k = 0; k < signalCount; k++)
+        if (value[k] >= 0) required[toggleSignals[k]] = value[k];
+    return true;
 }
 
 }  // namespace

@@ -140,6 +140,35 @@ TEST(ApplyCommand, ListFromStandardInputAppliedAndChecked) {
     EXPECT_EQ(reduced.places.size(), 13u);  // eleven implicit places and cr1, cr2
 }
 
+// A net read from toggles has no word in its text for each copy: -o writes the
+// net itself with the new place, which reads back as the reduced net and checks
+// as the same net written with signs does; --net of its prefix reads back too,
+// with the reductions of the signed net.
+TEST(ApplyCommand, ToggleNetsAreWrittenAsNetsThatReadBack) {
+    const std::string signedNet = std::string(VEXIL_SOURCE_DIR) + "/examples/interlock.g";
+    TempFile toggled{std::string(".inputs t\n.outputs a b\n.graph\np0 a+\na+ p1\na+ q0\np1 a-\nq1 a-\na- p0\n"
+                                 "p2 b+\nb+ p3\np3 b-\nq0 b-\nb- p2\nb- q1\np4 t~\nt~ p4\n"
+                                 ".marking { p1 p3 q0 p4 }\n.end\n")};
+    OutputPath out, signedOut;
+    RunResult r = runProgram(Apply, {toggled.path(), "O.b+ --> O.a+", "--check", "-o", out.path()});
+    RunResult s = runProgram(Apply, {signedNet, "O.b+ --> O.a+", "--check", "-o", signedOut.path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, s.err);
+    StgNet reduced = netOf(out.contents());
+    EXPECT_FALSE(reduced.hasToggles);
+    EXPECT_EQ(reduced.transitions, (std::vector<std::string>{"O.a+", "O.a-", "O.b+", "O.b-", "i.t+", "i.t-"}));
+    EXPECT_EQ(reduced.places.size(), 10u);  // seven places, t@0, t@1 and cr1
+    OutputPath prefix;
+    ASSERT_EQ(runProgram(VEXIL_UNFOLD_BINARY, {toggled.path(), prefix.path()}).status, 0);
+    RunResult net = runProgram(Apply, {"--net", prefix.path()});
+    ASSERT_EQ(net.status, 0) << net.err;
+    StgNet back = netOf(net.out);
+    EXPECT_EQ(back.transitions.size(), 6u);
+    EXPECT_EQ(back.places.size(), 9u);
+    TempFile written{net.out};
+    EXPECT_EQ(runProgram(VEXIL_BINARY, {"--stg", written.path()}).out, runProgram(VEXIL_BINARY, {signedNet}).out);
+}
+
 // Reductions reach the error stream when they are refused: a control
 // character is named by its code and the line by its number, never shown;
 // a long line or name is cut in the message.

@@ -96,6 +96,34 @@ TEST(StgInput, UnfolderWarningsComeFirstAndMakeTheStatusOne) {
     EXPECT_EQ(got.err.find("\nWarning: "), 0u);
 }
 
+// A net written with toggles lists the reductions of the same net written with
+// signs: its copies carry the signed names, and the value places only repeat
+// what the net's order already says.
+TEST(StgInput, TogglesGiveTheReductionsOfTheSignedNet) {
+    const std::string examples = std::string(VEXIL_SOURCE_DIR) + "/examples/";
+    const std::pair<const char*, const char*> cases[] = {
+        // celement.g: a and b toggle, then c.
+        {".inputs a b\n.outputs c\n.graph\na~ c~\nb~ c~\nc~ a~ b~\n.marking { <c~,a~> <c~,b~> }\n.end\n",
+         "celement.g"},
+        // interlock.g with the input t written without a sign.
+        {".inputs t\n.outputs a b\n.graph\np0 a+\na+ p1\na+ q0\np1 a-\nq1 a-\na- p0\np2 b+\nb+ p3\np3 b-\n"
+         "q0 b-\nb- p2\nb- q1\np4 t\nt p4\n.marking { p1 p3 q0 p4 }\n.end\n",
+         "interlock.g"},
+        // The same handshake as toggle-handshake.g, its initial values inferred.
+        {".inputs req\n.outputs ack\n.graph\nreq~ ack~\nack~ req~\n.marking { <ack~,req~> }\n", "handshake.g"},
+    };
+    for (const auto& c : cases) {
+        NamedFile stg(c.first, ".g");
+        RunResult toggled = runProgram(VEXIL_BINARY, {stg.path()});
+        RunResult signed_ = runProgram(VEXIL_BINARY, {examples + c.second});
+        EXPECT_EQ(toggled.status, 0) << c.second << toggled.err;
+        EXPECT_EQ(toggled.out, signed_.out) << c.second;
+    }
+    RunResult shipped = runProgram(VEXIL_BINARY, {examples + "toggle-handshake.g"});
+    EXPECT_EQ(shipped.status, 0) << shipped.err;
+    EXPECT_EQ(shipped.out, runProgram(VEXIL_BINARY, {examples + "handshake.g"}).out);
+}
+
 TEST(StgInput, UnfolderErrorsEndTheRunBeforeTheSearch) {
     NamedFile undeclared(".model bad\n.inputs a\n.graph\na+ q+\nq+ a+\n.marking { <q+,a+> }\n.end\n", ".g");
     NamedFile unsafe(".model twice\n.outputs a\n.graph\np a+\na+ p\n.marking { p p }\n.end\n", ".g");

@@ -165,11 +165,6 @@ TEST(UnfoldCommand, InputsThatAreNotAnStgWriteNothing) {
         const char* message;
     } cases[] = {
         {"", ": the file is empty\n"},
-        {".internal i48\n.graph\np i48\ni48 p\n.marking { p }\n",
-         ":3: transition i48 has no sign: toggles are not read; write each edge of internal signal i48 as i48+ or "
-         "i48-, or declare i48 with .dummy\n"},
-        {".outputs a b\n.graph\na~ b+\nb+ b-\nb- a~\n.marking { <b-,a~> }\n",
-         ":3: toggle transition a~ is not supported: write each edge as a+ or a-\n"},
     };
     for (const Case& c : cases) {
         TempFile in{std::string(c.text)};

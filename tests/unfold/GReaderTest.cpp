@@ -4,6 +4,12 @@
 
 namespace {
 
+std::vector<std::string> namesOf(const StgNet& net, const std::vector<uint32_t>& places) {
+    std::vector<std::string> names;
+    for (uint32_t p : places) names.push_back(net.places[p]);
+    return names;
+}
+
 std::vector<Diagnostic> parse(const std::string& text, StgNet& net, bool expectOk) {
     std::vector<Diagnostic> messages;
     EXPECT_EQ(parseGText(text, "net.g", net, messages), expectOk);
@@ -133,16 +139,12 @@ TEST(GReader, ErrorsNameFileAndLine) {
          "net.g:5: malformed marking: p= is not a place with a token count"},
         {".inputs a\n.graph\np a+\na+ p\n.marking { =1 }\n",
          "net.g:5: malformed marking: =1 is not a place with a token count"},
-        {".outputs a b\n.graph\na~ b~\n", "net.g:3: toggle transition a~ is not supported: write each edge as a+ or a-"},
-        {".outputs a\n.graph\np a~/2\n", "net.g:3: toggle transition a~/2 is not supported: write each edge as a+ or a-"},
-        {".dummy d\n.graph\np d~\n", "net.g:3: toggle transition d~ is not supported: write each edge as d+ or d-"},
         {".outputs a\n.graph\np~ a+\nx~ q\n", "net.g:4: malformed line: arc between the places x~ and q"},
-        {".internal i48\n.graph\np i48\ni48 p\n",
-         "net.g:3: transition i48 has no sign: toggles are not read; write each edge of internal signal i48 as i48+ or "
-         "i48-, or declare i48 with .dummy"},
-        {".inputs a\n.outputs x\n.graph\na+ x/2\n",
-         "net.g:4: transition x/2 has no sign: toggles are not read; write each edge of output signal x as x+ or x-, "
-         "or declare x with .dummy"},
+        // A toggle beside a+ that fires at either value of a, and a given value that a+ cannot fire at.
+        {".inputs a\n.graph\np a+/1\na+/1 p\nr a~\na~ r\n.marking { p r }\n",
+         "net.g: signal a has toggles, but no initial value of a fits every transition of it"},
+        {".inputs a\n.initial state a\n.graph\np a+/1\na+/1 q\nq a~\na~ p\n.marking { p }\n",
+         "net.g: the initial value 1 of signal a given by .initial state does not fit its transitions, which need 0"},
         {"", "net.g: the file is empty"},
         {"# only a comment\n.model m\n.inputs a\n.end\n", "net.g: no .graph section: not an STG"},
     };
@@ -153,6 +155,80 @@ TEST(GReader, ErrorsNameFileAndLine) {
         EXPECT_TRUE(messages[0].error) << c.text;
         EXPECT_EQ(messages[0].text, c.message);
     }
+}
+
+// A toggle "x~", or a signal's transition without a sign, is a rising copy
+// enabled at x@0 and a falling one enabled at x@1; every transition of x moves
+// the token between the two. The initial value comes from ".initial state" or
+// from the signed edges of x; a signal of toggles only starts low.
+TEST(GReader, TogglesAreRisingAndFallingCopiesOnValuePlaces) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> transitions;
+        std::vector<std::string> marked;
+        const char* warning;  // "" for none
+    } cases[] = {
+        {".outputs x\n.graph\np x~\nx~ p\n.marking { p }\n", {"O.x+", "O.x-"}, {"p", "x@0"}, ""},
+        {".outputs x\n.initial state x\n.graph\np x\nx p\n.marking { p }\n", {"O.x+", "O.x-"}, {"p", "x@1"}, ""},
+        {".outputs x\n.initial state !x\n.graph\np x~/3\nx~/3 p\n.marking { p }\n", {"O.x+/3", "O.x-/3"},
+         {"p", "x@0"}, ""},
+        // Inferred from x- before the toggle; the copies of x~ take a free instance number.
+        {".inputs x\n.graph\np x-\nx- q\nq x~\nx~ p\n.marking { p }\n", {"i.x-", "i.x+/1", "i.x-/1"},
+         {"p", "x@1"}, "net.g: toggle x~ is read as x+/1 and x-/1, since x- is another transition"},
+        // Two toggles of one signal: "x" and "x~" would both be x+ and x-.
+        {".outputs x\n.graph\np x~\nx~ q\nq x\nx p\n.marking { p }\n", {"O.x+", "O.x-", "O.x+/1", "O.x-/1"},
+         {"p", "x@0"}, "net.g: toggle x is read as x+/1 and x-/1, since x+ is another transition"},
+        // A file word x@0 keeps its place; the value place takes another name.
+        {".outputs x\n.graph\nx@0 x~\nx~ x@0\n.marking { x@0 }\n", {"O.x+", "O.x-"}, {"x@0", "x@0'"}, ""},
+        {".dummy d\n.graph\np d~\nd~ p\n.marking { p }\n", {"d.d~"}, {"p"},
+         "net.g:3: dummy d is written with a sign: kept as d.d~"},
+    };
+    for (const Case& c : cases) {
+        StgNet net;
+        std::vector<Diagnostic> messages = parse(c.text, net, true);
+        EXPECT_EQ(net.transitions, c.transitions) << c.text;
+        EXPECT_EQ(namesOf(net, net.initialMarking), c.marked) << c.text;
+        ASSERT_EQ(messages.size(), *c.warning ? 1u : 0u) << c.text;
+        if (*c.warning) {
+            EXPECT_EQ(messages[0].text, c.warning);
+        }
+    }
+
+    // The arcs: each copy keeps the toggle's places and moves the value token;
+    // the implicit place after a toggle has both copies before it, so it is named
+    // as a place a .g file can write.
+    StgNet net;
+    parse(".inputs a\n.outputs b\n.graph\na~ b+\nb+ b-\nb- a~\n.marking { <b-,a~> }\n", net, true);
+    ASSERT_EQ(net.transitions, (std::vector<std::string>{"i.a+", "i.a-", "O.b+", "O.b-"}));
+    EXPECT_EQ(net.places, (std::vector<std::string>{"a@0", "a@1", "(a~;b+)", "<b+,b->", "(b-;a~)"}));
+    EXPECT_EQ(net.preset[0], (std::vector<uint32_t>{0, 4}));
+    EXPECT_EQ(net.postset[0], (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(net.preset[1], (std::vector<uint32_t>{1, 4}));
+    EXPECT_EQ(net.postset[1], (std::vector<uint32_t>{0, 2}));
+    EXPECT_EQ(net.preset[2], (std::vector<uint32_t>{2}));
+    EXPECT_EQ(net.initialMarking, (std::vector<uint32_t>{0, 4}));
+    EXPECT_TRUE(net.hasToggles);
+}
+
+// The initial value of a toggle signal with signed edges is inferred on a
+// bounded exploration; past the bound it must be given.
+TEST(GReader, InitialValueBeyondTheStateBoundMustBeGiven) {
+    std::string inputs = ".inputs x", graph = ".graph\np x+/1\nx+/1 q\nq x~\nx~ p\n", marking = ".marking { p";
+    for (int i = 0; i < 16; i++) {  // 2^17 states with x
+        std::string s = "s" + std::to_string(i), r = "r" + std::to_string(i);
+        inputs += " " + s;
+        graph += r + " " + s + "+\n" + s + "+ " + r + "b\n" + r + "b " + s + "-\n" + s + "- " + r + "\n";
+        marking += " " + r;
+    }
+    const std::string tail = graph + marking + " }\n";
+    StgNet net;
+    std::vector<Diagnostic> messages = parse(inputs + "\n" + tail, net, false);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text,
+              "net.g: the initial value of signal x cannot be inferred within 65536 states: give it with .initial state");
+    messages = parse(inputs + "\n.initial state !x\n" + tail, net, true);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(net.transitions[1], "i.x+");
 }
 
 // A control character inside a name would reach the prefix file (a NUL cuts
@@ -181,12 +257,12 @@ TEST(GReader, ControlCharactersInNamesAreErrors) {
     EXPECT_EQ(spaced.initialMarking, plain.initialMarking);
 }
 
-// A sign-less transition is an error once, however often it is written.
+// A dummy with a sign is warned once, however often it is written.
 TEST(GReader, EachErrorIsReportedOnce) {
     StgNet net;
-    std::vector<Diagnostic> messages = parse(".outputs x\n.graph\np x\nx p\n.marking { p }\n", net, false);
+    std::vector<Diagnostic> messages = parse(".dummy x\n.graph\np x+\nx+ p\n.marking { p }\n", net, true);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text.compare(0, 35, "net.g:3: transition x has no sign: "), 0);
+    EXPECT_EQ(messages[0].text, "net.g:3: dummy x is written with a sign: kept as d.x+");
 }
 
 TEST(GReader, NetWithoutMarkingIsWarned) {
