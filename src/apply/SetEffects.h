@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apply/EffectsTable.h"
+#include "apply/GRewrite.h"
 #include "apply/ReducedCheck.h"
 #include "apply/ReductionText.h"
 #include "apply/SignalCodes.h"
@@ -17,6 +18,7 @@
 struct EffectsBase {
     const StgNet* net = nullptr;
     const std::string* text = nullptr;  // the original's .g text, which the reductions rewrite
+    RewriteFrame frame;                 // of that text, for each reduced net
     OriginalStates states;
     Signals signals;
     StateCodes codes;
