@@ -154,7 +154,7 @@ std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows,
             EffectsRow r = rows[p.first];
             r.reduction = std::to_string(p.first + 1) + " + " + std::to_string(p.second + 1);
             r.after = p.verdict.after;
-            r.check = "passes";
+            r.check = Verdict::Passes;
             both.push_back(r);
         }
         text += "\npairs applied together:\n" + (both.empty() ? std::string("none\n") : effectsTable(both, false));
@@ -304,7 +304,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
             row.explained = true;
         }
         CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, chosen));
-        row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+        row.check = verdictOf(outcome);
         return e != Exploration::TooLarge;
     };
     runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),

@@ -38,6 +38,10 @@ bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStat
     return true;
 }
 
+Verdict verdictOf(const CheckOutcome& outcome) {
+    return outcome.passed() ? Verdict::Passes : outcome.safe && !outcome.byStates ? Verdict::Undecided : Verdict::Fails;
+}
+
 void reducedNet(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
     reduced = withPlaces(*base.net, base.frame, chosen);
 }
@@ -55,10 +59,10 @@ EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReductio
     return row;
 }
 
-std::string setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents) {
+Verdict setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents) {
     StgNet reduced;
     reducedNet(base, chosen, reduced);
     CheckOutcome outcome = checkReducedNet(*base.net, base.states, reduced, delayedIn(*base.net, reduced, chosen),
                                            maxEvents);
-    return outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+    return verdictOf(outcome);
 }

@@ -50,8 +50,11 @@ void reducedNet(const EffectsBase& base, const std::vector<AppliedReduction>& ch
 // The row's reduction is left empty and its check is not run.
 EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, bool& aboveLimit);
 
-// The check of the same net, as a row's verdict: "passes", "fails", or
-// "undecided" when it is safe but neither the state graph nor the BDDs decide.
-std::string setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents = 0);
+// A check's outcome as a row's verdict: undecided when the net is safe but
+// neither the state graph nor the BDDs decide.
+Verdict verdictOf(const CheckOutcome& outcome);
+
+// The check of the same net, as a row's verdict.
+Verdict setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents = 0);
 
 #endif

@@ -102,9 +102,9 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
         row.before = before;
         row.afterKnown = f.afterKnown;
         row.after = f.after;
-        if (unfolded[i] == Unsafe) row.check = "fails";
-        else if (!f.decided) row.check = "undecided";
-        else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? "passes" : "fails";
+        if (unfolded[i] == Unsafe) row.check = Verdict::Fails;
+        else if (!f.decided) row.check = Verdict::Undecided;
+        else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? Verdict::Passes : Verdict::Fails;
         run.undecided += unfolded[i] != Unsafe && !f.decided;
         if (run.progress) run.progress->resume();  // the workers are forked by now
         if (run.rowDone) run.rowDone(i, row);
