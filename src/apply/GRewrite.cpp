@@ -95,14 +95,10 @@ RewriteFrame rewriteFrame(const std::string& text, const StgNet& net) {
     size_t insertAt = insertionLine(lines, marking, end);
     // Places are numbered as first written, so those on arc lines before the
     // insertion are the first ones; a marking before it would name none new.
-    std::vector<TextLine> before(lines.begin(), lines.begin() + insertAt);
-    std::set<std::string> written;
-    for (const TextLine& line : before)
-        if (!line.head().empty() && line.head()[0] != '.') {
-            std::vector<TextLine> one{line};
-            std::set<std::string> w = wordsOf(one);
-            written.insert(w.begin(), w.end());
-        }
+    std::vector<TextLine> arcLines;
+    for (size_t i = 0; i < insertAt; i++)
+        if (!lines[i].head().empty() && lines[i].head()[0] != '.') arcLines.push_back(lines[i]);
+    const std::set<std::string> written = wordsOf(arcLines);
     while (frame.placesBefore < net.places.size() && net.places[frame.placesBefore][0] != '<' &&
            written.count(net.places[frame.placesBefore]))
         frame.placesBefore++;
