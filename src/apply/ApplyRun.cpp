@@ -116,13 +116,7 @@ bool readNet(const std::string& text, const char* name, StgNet& net) {
 bool checkApplied(const std::string& label, const std::string& text, const StgNet& original,
                   const OriginalStates& states, const std::vector<AppliedReduction>& reductions, size_t maxEvents,
                   std::string& line) {
-    std::vector<std::string> places;
-    StgNet reduced;
-    std::vector<Diagnostic> messages;
-    if (!parseGText(rewriteGText(text, original, reductions, places), "reduced", reduced, messages)) {
-        reportError("the reduced STG of %s does not read back", label.c_str());
-        return false;
-    }
+    StgNet reduced = withPlaces(original, rewriteFrame(text, original), reductions);
     std::vector<uint32_t> delayed = delayedIn(original, reduced, reductions);
     CheckOutcome outcome = checkReducedNet(original, states, reduced, delayed, maxEvents);
     witnessUnsafe(original, states, reduced, outcome);
@@ -160,7 +154,7 @@ std::string rowsText(const ApplyOptions& o, const std::vector<EffectsRow>& rows,
             EffectsRow r = rows[p.first];
             r.reduction = std::to_string(p.first + 1) + " + " + std::to_string(p.second + 1);
             r.after = p.verdict.after;
-            r.check = "passes";
+            r.check = Verdict::Passes;
             both.push_back(r);
         }
         text += "\npairs applied together:\n" + (both.empty() ? std::string("none\n") : effectsTable(both, false));
@@ -287,11 +281,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     explained.known = true;
     if (o.explain) explained.before = codeConflicts(states.states, codes, signals);
     const ConflictsExplained* explaining = o.explain ? &explained : nullptr;
-    auto reducedBy = [&](const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
-        std::vector<std::string> places;
-        std::vector<Diagnostic> messages;
-        parseGText(rewriteGText(text, net, chosen, places), "reduced", reduced, messages);
-    };
+    const RewriteFrame frame = rewriteFrame(text, net);
     // Each row on its own: rows[i] is written by one thread only. A reduction costs about one pass over the states.
     const uint64_t work = states.states.graph.stateCount();
     std::vector<EffectsRow> rows(reductions.size());
@@ -303,8 +293,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
     if (progress) progress->startStage(RowsStage, static_cast<uint32_t>(reductions.size()), 0);
     // The row of the net with every reduction of chosen; false when its graph is above the limit.
     auto rowOf = [&](const std::vector<AppliedReduction>& chosen, EffectsRow& row) {
-        StgNet reduced;
-        reducedBy(chosen, reduced);
+        StgNet reduced = withPlaces(net, frame, chosen);
         row.before = before;
         ReducedStates after;
         Exploration e = exploreReduced(net, states.states, reduced, o.maxStates, after);
@@ -315,7 +304,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
             row.explained = true;
         }
         CheckOutcome outcome = checkReducedNet(net, states, reduced, delayedIn(net, reduced, chosen));
-        row.check = outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+        row.check = verdictOf(outcome);
         return e != Exploration::TooLarge;
     };
     runParallel(static_cast<uint32_t>(reductions.size()), threadsForJobs(o.jobs, work * reductions.size()),
@@ -392,8 +381,7 @@ bool effectsOutput(const ApplyOptions& o, const std::string& text, const StgNet&
         if (progress) progress->startStage(PairsStage, static_cast<uint32_t>(std::min<uint64_t>(count, UINT32_MAX)), 0);
         pairs.pairs = pairsWithProblems(checked, threadsForJobs(o.jobs, work * count), [&](uint32_t i, uint32_t j) {
             std::vector<AppliedReduction> two{reductions[order[i]], reductions[order[j]]};
-            StgNet reduced;
-            reducedBy(two, reduced);
+            StgNet reduced = withPlaces(net, frame, two);
             JointVerdict verdict = checkJoint(net, states.states, reduced, delayedIn(net, reduced, two), o.maxStates);
             ReducedStates after;
             if (o.together && verdict.problem.empty() &&
@@ -429,11 +417,10 @@ bool checkAndSay(const std::string& label, const std::string& text, const StgNet
 }
 
 // --dot and --png of the reduced STG; false after an error reported.
-bool writeDrawings(const ApplyOptions& o, const std::string& reducedText, const std::vector<std::string>& places) {
+bool writeDrawings(const ApplyOptions& o, const std::string& text, const StgNet& net,
+                   const std::vector<AppliedReduction>& reductions, const std::vector<std::string>& places) {
     if (!o.dot && !o.png) return true;
-    StgNet reduced;
-    std::vector<Diagnostic> messages;
-    parseGText(reducedText, o.path, reduced, messages);
+    StgNet reduced = withPlaces(net, rewriteFrame(text, net), reductions);
     std::string graph = dotGraph(reduced, o.path, places);
     if (o.dot && !writeOutput(o.dot, graph)) return false;
     std::string problem;
@@ -500,7 +487,7 @@ int goalOutput(const ApplyOptions& o, const std::string& text, const StgNet& net
     }
     if (!writeOutput(nullptr, goalText(settings, outcome, o.format, net.transitions))) return 2;
     if (o.output && !writeOutput(o.output, reducedText)) return 2;
-    return writeDrawings(o, reducedText, places) ? 0 : 2;
+    return writeDrawings(o, text, net, chosen, places) ? 0 : 2;
 }
 
 }  // namespace
@@ -618,6 +605,6 @@ int runApply(int argc, char** argv) {
         passed = checkAndSay(all, text, net, states, reductions, o.maxEvents) && passed;
         if (ErrorLevel >= 2) return 2;
     }
-    if (!writeOutput(o.output, reducedText) || !writeDrawings(o, reducedText, places)) return 2;
+    if (!writeOutput(o.output, reducedText) || !writeDrawings(o, text, net, reductions, places)) return 2;
     return passed ? 0 : 1;
 }

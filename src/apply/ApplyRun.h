@@ -19,8 +19,7 @@ struct ApplyOptions;
 int runApply(int argc, char** argv);
 
 // Checks the original's text reduced by the given reductions: line is
-// "LABEL: outcome\n", and the result true when the check passes. False, with
-// an error reported and no line, when the reduced text does not read back.
+// "LABEL: outcome\n", and the result true when the check passes.
 bool checkApplied(const std::string& label, const std::string& text, const StgNet& original,
                   const OriginalStates& states, const std::vector<AppliedReduction>& reductions, size_t maxEvents,
                   std::string& line);

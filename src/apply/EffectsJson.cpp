@@ -18,7 +18,7 @@ json rowJson(const EffectsRow& r, uint32_t i, const ConflictsExplained* explaine
                 {"conflict_codes_after", after(r.after.conflictCodes)},
                 {"concurrent_pairs", r.before.concurrentPairs},
                 {"concurrent_pairs_removed", after(double(r.before.concurrentPairs - r.after.concurrentPairs))},
-                {"check", r.check}};
+                {"check", verdictWord(r.check)}};
     if (explained)
         row["conflicts_after"] = r.explained ? conflictsJson(r.conflictsAfter, *explained->labels) : json(nullptr);
     return row;
@@ -52,9 +52,8 @@ std::string effectsJson(const std::vector<EffectsRow>& rows, const PairTable* pa
         json row = rowJson(rows[i], i, explained);
         if (pairs && pairs->checked(rows, i)) {
             json other = json::array();
-            for (const RowPair& p : pairs->pairs)
-                if (p.verdict.decided && (p.first == i || p.second == i))
-                    other.push_back((p.first == i ? p.second : p.first) + 1);
+            for (const PairTable::Partner& p : pairs->partnersOf(i))
+                if (p.decided) other.push_back(p.row + 1);
             row["not_with"] = other;
         }
         list.push_back(row);

@@ -14,15 +14,29 @@ std::string quoted(const std::string& field) {
 // The rows a checked row cannot be applied with, numbered from 1.
 std::string notWith(const PairTable& pairs, uint32_t row) {
     std::string list;
-    for (const RowPair& p : pairs.pairs) {
-        if (p.first != row && p.second != row) continue;
-        list += (list.empty() ? "" : " ") + std::to_string((p.first == row ? p.second : p.first) + 1);
-        if (!p.verdict.decided) list += "?";
-    }
+    for (const PairTable::Partner& p : pairs.partnersOf(row))
+        list += (list.empty() ? "" : " ") + std::to_string(p.row + 1) + (p.decided ? "" : "?");
     return list.empty() ? "none" : list;
 }
 
 }  // namespace
+
+const char* verdictWord(Verdict v) {
+    switch (v) {
+    case Verdict::Passes: return "passes";
+    case Verdict::Undecided: return "undecided";
+    case Verdict::Fails: return "fails";
+    case Verdict::None: break;
+    }
+    return "";
+}
+
+std::vector<PairTable::Partner> PairTable::partnersOf(uint32_t row) const {
+    std::vector<Partner> partners;
+    for (const RowPair& p : pairs)
+        if (p.first == row || p.second == row) partners.push_back({p.first == row ? p.second : p.first, p.verdict.decided});
+    return partners;
+}
 
 bool sortedOrder(const std::vector<EffectsRow>& rows, const std::string& key, std::vector<uint32_t>& order) {
     double (*figure)(const EffectsRow&);
@@ -69,7 +83,7 @@ std::vector<std::string> rowCells(const EffectsRow& r, bool csv) {
     return {r.reduction, countText(r.before.states), after(r.after.states),
             countText(r.before.conflictCodes), after(r.after.conflictCodes),
             std::to_string(r.before.concurrentPairs),
-            after(double(r.before.concurrentPairs - r.after.concurrentPairs)), r.check};
+            after(double(r.before.concurrentPairs - r.after.concurrentPairs)), verdictWord(r.check)};
 }
 
 std::string csvLine(const std::vector<std::string>& row) {

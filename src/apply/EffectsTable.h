@@ -9,13 +9,18 @@
 #include "apply/Effects.h"
 #include "apply/ReductionPairs.h"
 
+// A row's check: printed "passes", "undecided" (safe, but neither the state
+// graph nor the BDDs decide) or "fails"; blank when it could not be run.
+enum class Verdict { None, Passes, Undecided, Fails };
+const char* verdictWord(Verdict v);
+
 // One row of the table: a reduction, the figures before and after it, and
 // the verdict of its check.
 struct EffectsRow {
     std::string reduction;
     NetEffects before, after;
     bool afterKnown = true;  // false when the reduced net's graph could not be built (unsafe, too large)
-    std::string check;  // "passes", "fails" or "undecided"
+    Verdict check = Verdict::None;
     // Why the codes after are in conflict, when asked for and the figures
     // after come from the reduced net's state graph.
     bool explained = false;
@@ -39,8 +44,14 @@ struct PairTable {
     bool figured = false;             // --together: the pairs that can be applied together, with their figures
     std::vector<RowPair> compatible;
     bool checked(const std::vector<EffectsRow>& rows, uint32_t row) const {
-        return row < among && rows[row].check == "passes";
+        return row < among && rows[row].check == Verdict::Passes;
     }
+    // The rows (from 0) that a row cannot be applied with, in pair order; decided false where the pair was not decided.
+    struct Partner {
+        uint32_t row;
+        bool decided;
+    };
+    std::vector<Partner> partnersOf(uint32_t row) const;
 };
 
 // The rows under a header, in columns aligned for reading, or as CSV (RFC

@@ -1,6 +1,7 @@
 #include "apply/GRewrite.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 
 #include "model/Labels.h"
@@ -55,6 +56,34 @@ std::set<std::string> wordsOf(const std::vector<TextLine>& lines) {
         }
     }
     return words;
+}
+
+// The new places' names: cr1, cr2, ... skipping every word taken.
+std::vector<std::string> freshNames(const std::set<std::string>& taken, size_t count) {
+    std::vector<std::string> names;
+    std::string name;
+    for (uint32_t counter = 0; names.size() < count;) {
+        assignFormatted(name, "cr%u", ++counter);
+        if (!taken.count(name)) names.push_back(name);
+    }
+    return names;
+}
+
+// The line the new arcs go before: the first marking that follows .graph,
+// else .end (lines.size() when there is none).
+size_t insertionLine(const std::vector<TextLine>& lines, size_t& marking, size_t& end) {
+    size_t graph = lines.size();
+    marking = end = lines.size();
+    for (size_t i = 0; i < lines.size(); i++) {
+        std::string head = lines[i].head();
+        if (head == ".end") {
+            end = i;
+            break;
+        }
+        if (head == ".graph" && graph == lines.size()) graph = i;
+        if (head.compare(0, 8, ".marking") == 0 && marking == lines.size()) marking = i;
+    }
+    return marking < end && marking > graph && graph < lines.size() ? marking : end;
 }
 
 // The signal of a transition word: without its instance suffix and sign.
@@ -116,22 +145,85 @@ std::string netText(const StgNet& net) {
 
 }  // namespace
 
-std::string rewriteGText(const std::string& originalText, const StgNet& net, const std::vector<AppliedReduction>& reductions,
-                         std::vector<std::string>& placeNames) {
-    const std::string text = net.hasToggles ? netText(net) : originalText;
-    std::vector<TextLine> lines = splitText(text);
-    std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
-    std::set<std::string> taken = wordsOf(lines);
-    placeNames.clear();
-    std::vector<std::string> markedNames;
-    uint32_t counter = 0;
-    std::string added;
+RewriteFrame rewriteFrame(const std::string& originalText, const StgNet& net) {
+    std::vector<TextLine> lines = splitText(net.hasToggles ? netText(net) : originalText);
+    RewriteFrame frame;
+    frame.words = wordsOf(lines);
+    size_t marking, end;
+    size_t insertAt = insertionLine(lines, marking, end);
+    // Places are numbered as first written, so those on arc lines before the
+    // insertion are the first ones; a marking before it would name none new.
+    std::vector<TextLine> arcLines;
+    for (size_t i = 0; i < insertAt; i++)
+        if (!lines[i].head().empty() && lines[i].head()[0] != '.') arcLines.push_back(lines[i]);
+    const std::set<std::string> written = wordsOf(arcLines);
+    while (frame.placesBefore < net.places.size() && net.places[frame.placesBefore][0] != '<' &&
+           written.count(net.places[frame.placesBefore]))
+        frame.placesBefore++;
+    // A transition is written without its two-byte type prefix.
+    while (frame.transitionsBefore < net.transitions.size() &&
+           written.count(net.transitions[frame.transitionsBefore].substr(2)))
+        frame.transitionsBefore++;
+    return frame;
+}
+
+StgNet withPlaces(const StgNet& original, const RewriteFrame& frame, const std::vector<AppliedReduction>& reductions) {
+    const uint32_t added = static_cast<uint32_t>(reductions.size()), at = frame.placesBefore;
+    assert(at <= original.places.size());
+    auto moved = [&](uint32_t p) { return p < at ? p : p + added; };  // keeps every list sorted
+    // The transitions in the order the rewritten text first writes them.
+    const uint32_t transitions = static_cast<uint32_t>(original.transitions.size());
+    assert(frame.transitionsBefore <= transitions);
+    std::vector<uint32_t> order, position(transitions, UINT32_MAX);
+    auto write = [&](uint32_t t) {
+        if (position[t] != UINT32_MAX) return;
+        position[t] = static_cast<uint32_t>(order.size());
+        order.push_back(t);
+    };
+    for (uint32_t t = 0; t < frame.transitionsBefore; t++) write(t);
     for (const AppliedReduction& r : reductions) {
-        std::string name;
-        do assignFormatted(name, "cr%u", ++counter);
-        while (taken.count(name));
-        taken.insert(name);
-        placeNames.push_back(name);
+        for (uint32_t s : r.set) write(s);
+        write(r.delayed);
+    }
+    for (uint32_t t = 0; t < transitions; t++) write(t);
+    StgNet net;
+    net.places = original.places;
+    std::vector<std::string> names = freshNames(frame.words, added);
+    net.places.insert(net.places.begin() + at, names.begin(), names.end());
+    net.preset.resize(transitions);
+    net.postset.resize(transitions);
+    for (uint32_t t : order) {
+        net.transitions.push_back(original.transitions[t]);
+        for (uint32_t p : original.preset[t]) net.preset[position[t]].push_back(moved(p));
+        for (uint32_t p : original.postset[t]) net.postset[position[t]].push_back(moved(p));
+    }
+    for (uint32_t p : original.initialMarking) net.initialMarking.push_back(moved(p));
+    for (uint32_t i = 0; i < added; i++) {
+        const AppliedReduction& r = reductions[i];
+        for (uint32_t s : r.set) net.postset[position[s]].push_back(at + i);
+        net.preset[position[r.delayed]].push_back(at + i);
+        if (r.tokens) net.initialMarking.push_back(at + i);
+    }
+    for (size_t t = 0; t < net.transitions.size(); t++)
+        for (auto* list : {&net.preset[t], &net.postset[t]}) {
+            std::sort(list->begin(), list->end());
+            list->erase(std::unique(list->begin(), list->end()), list->end());
+        }
+    std::sort(net.initialMarking.begin(), net.initialMarking.end());
+    return net;
+}
+
+std::string rewriteGText(const std::string& originalText, const StgNet& net,
+                         const std::vector<AppliedReduction>& reductions, std::vector<std::string>& placeNames) {
+    // A net read from toggles has no word for each copy in its text: its own text stands in.
+    std::vector<TextLine> lines = splitText(net.hasToggles ? netText(net) : originalText);
+    std::string eol = !lines.empty() && lines[0].ending == "\r\n" ? "\r\n" : "\n";
+    placeNames = freshNames(wordsOf(lines), reductions.size());
+    std::vector<std::string> markedNames;
+    std::string added;
+    for (size_t i = 0; i < reductions.size(); i++) {
+        const AppliedReduction& r = reductions[i];
+        const std::string& name = placeNames[i];
         if (r.tokens) markedNames.push_back(name);
         added += "# " + r.text + eol;
         // A transition is written in the .g without its two-byte type prefix.
@@ -139,18 +231,8 @@ std::string rewriteGText(const std::string& originalText, const StgNet& net, con
         added += name + " " + net.transitions[r.delayed].substr(2) + eol;
     }
 
-    // The arcs go before the first marking that follows .graph, else before .end.
-    size_t graph = lines.size(), marking = lines.size(), end = lines.size();
-    for (size_t i = 0; i < lines.size(); i++) {
-        std::string head = lines[i].head();
-        if (head == ".end") {
-            end = i;
-            break;
-        }
-        if (head == ".graph" && graph == lines.size()) graph = i;
-        if (head.compare(0, 8, ".marking") == 0 && marking == lines.size()) marking = i;
-    }
-    size_t insertAt = marking < end && marking > graph && graph < lines.size() ? marking : end;
+    size_t marking, end;
+    size_t insertAt = insertionLine(lines, marking, end);
 
     // The marked places join the marking's braces, on the line that closes them.
     std::string markingLine;

@@ -45,7 +45,7 @@ public:
     bool run(GoalOutcome& outcome, std::string& problem) {
         Node root;
         root.row.before = root.row.after = base.before;
-        root.row.check = "passes";
+        root.row.check = Verdict::Passes;
         root.checked = true;
         nodes.push_back(root);
         known[Members()] = 0;
@@ -200,7 +200,7 @@ private:
         // Checked in batches of the beam's width, whatever the threads: which sets are checked is part of the answer.
         const size_t batch = std::max<size_t>(settings.beam, 1);
         for (size_t at = 0; base.symbolic && at < ranked.size() && beam.size() < settings.beam; at++)
-            if (nodes[size_t(ranked[at])].row.check == "passes") beam.push_back(ranked[at]);
+            if (nodes[size_t(ranked[at])].row.check == Verdict::Passes) beam.push_back(ranked[at]);
         for (size_t at = 0; !base.symbolic && at < ranked.size() && beam.size() < settings.beam; at += batch) {
             const size_t end = std::min(ranked.size(), at + batch);
             runParallel(static_cast<uint32_t>(end - at), threads, [&](uint32_t i, unsigned) {
@@ -210,7 +210,7 @@ private:
             });
             outcome.checked += end - at;
             for (size_t k = at; k < end && beam.size() < settings.beam; k++)
-                if (nodes[size_t(ranked[k])].row.check == "passes") beam.push_back(ranked[k]);
+                if (nodes[size_t(ranked[k])].row.check == Verdict::Passes) beam.push_back(ranked[k]);
         }
         if (!beam.empty() && better(beam[0], best)) best = beam[0];
         return beam;
@@ -259,7 +259,7 @@ private:
             if (found == known.end()) continue;
             const Node& n = nodes[size_t(found->second)];
             if (n.checked && n.row.afterKnown && n.row.after.conflictCodes < b.row.after.conflictCodes &&
-                n.row.check != "passes")
+                n.row.check != Verdict::Passes)
                 outcome.fewerButFailing++;
         }
     }

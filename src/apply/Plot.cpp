@@ -58,7 +58,7 @@ std::string scriptOf(const std::vector<EffectsRow>& rows, const std::vector<Effe
     std::map<Point, std::vector<uint32_t>> passing, others, best;
     for (uint32_t i = 0; i < rows.size(); i++) {
         if (!rows[i].afterKnown) continue;
-        (rows[i].check == "passes" ? passing : others)[pointOf(rows[i])].push_back(i);
+        (rows[i].check == Verdict::Passes ? passing : others)[pointOf(rows[i])].push_back(i);
         if (front[i]) best[pointOf(rows[i])].push_back(i);
     }
     std::vector<Point> steps;
@@ -185,7 +185,7 @@ PlotFormat plotFormat(const char* file) {
 std::vector<bool> bestFront(const std::vector<EffectsRow>& rows) {
     std::vector<uint32_t> candidates;
     for (uint32_t i = 0; i < rows.size(); i++)
-        if (rows[i].afterKnown && rows[i].check == "passes") candidates.push_back(i);
+        if (rows[i].afterKnown && rows[i].check == Verdict::Passes) candidates.push_back(i);
     // By codes, then pairs removed: a row is dominated exactly when an earlier one with other figures has
     // no more pairs removed, so the front keeps the rows whose pairs removed fall below every earlier point's.
     std::sort(candidates.begin(), candidates.end(), [&](uint32_t a, uint32_t b) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "apply/GRewrite.h"
-#include "unfold/GReader.h"
 
 std::vector<uint32_t> delayedIn(const StgNet& original, const StgNet& reduced,
                                 const std::vector<AppliedReduction>& reductions) {
@@ -21,6 +20,7 @@ bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStat
     base.net = &net;
     base.rule = rule;
     base.text = &text;
+    base.frame = rewriteFrame(text, net);
     base.states = exploreOriginal(net, maxStates);
     aboveLimit = base.states.exploration == Exploration::TooLarge;
     if (base.states.exploration != Exploration::Complete) {
@@ -38,10 +38,12 @@ bool prepareEffects(const StgNet& net, const std::string& text, uint64_t maxStat
     return true;
 }
 
+Verdict verdictOf(const CheckOutcome& outcome) {
+    return outcome.passed() ? Verdict::Passes : outcome.safe && !outcome.byStates ? Verdict::Undecided : Verdict::Fails;
+}
+
 void reducedNet(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, StgNet& reduced) {
-    std::vector<std::string> places;
-    std::vector<Diagnostic> messages;
-    parseGText(rewriteGText(*base.text, *base.net, chosen, places), "reduced", reduced, messages);
+    reduced = withPlaces(*base.net, base.frame, chosen);
 }
 
 EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, bool& aboveLimit) {
@@ -57,10 +59,10 @@ EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReductio
     return row;
 }
 
-std::string setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents) {
+Verdict setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents) {
     StgNet reduced;
     reducedNet(base, chosen, reduced);
     CheckOutcome outcome = checkReducedNet(*base.net, base.states, reduced, delayedIn(*base.net, reduced, chosen),
                                            maxEvents);
-    return outcome.passed() ? "passes" : outcome.safe && !outcome.byStates ? "undecided" : "fails";
+    return verdictOf(outcome);
 }

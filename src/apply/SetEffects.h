@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "apply/EffectsTable.h"
+#include "apply/GRewrite.h"
 #include "apply/ReducedCheck.h"
 #include "apply/ReductionText.h"
 #include "apply/SignalCodes.h"
@@ -17,6 +18,7 @@
 struct EffectsBase {
     const StgNet* net = nullptr;
     const std::string* text = nullptr;  // the original's .g text, which the reductions rewrite
+    RewriteFrame frame;                 // of that text, for each reduced net
     OriginalStates states;
     Signals signals;
     StateCodes codes;
@@ -48,8 +50,11 @@ void reducedNet(const EffectsBase& base, const std::vector<AppliedReduction>& ch
 // The row's reduction is left empty and its check is not run.
 EffectsRow setFigures(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, bool& aboveLimit);
 
-// The check of the same net, as a row's verdict: "passes", "fails", or
-// "undecided" when it is safe but neither the state graph nor the BDDs decide.
-std::string setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents = 0);
+// A check's outcome as a row's verdict: undecided when the net is safe but
+// neither the state graph nor the BDDs decide.
+Verdict verdictOf(const CheckOutcome& outcome);
+
+// The check of the same net, as a row's verdict.
+Verdict setCheck(const EffectsBase& base, const std::vector<AppliedReduction>& chosen, size_t maxEvents = 0);
 
 #endif

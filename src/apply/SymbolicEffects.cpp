@@ -46,11 +46,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
     }
     run.before = before;
     if (run.started) run.started(before);
-    auto reducedBy = [&](const std::vector<AppliedReduction>& set, StgNet& reduced) {
-        std::vector<std::string> places;
-        std::vector<Diagnostic> messages;
-        parseGText(rewriteGText(text, net, set, places), "reduced", reduced, messages);
-    };
+    const RewriteFrame frame = rewriteFrame(text, net);
     auto delayedOf = [](const std::vector<AppliedReduction>& set) {
         std::vector<uint32_t> delayed;
         for (const AppliedReduction& r : set)
@@ -61,8 +57,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
     enum Unfolded : char { Unsafe, Vanished, Occurs };
     std::vector<Unfolded> unfolded(sets.size(), Unsafe);
     runParallel(static_cast<uint32_t>(sets.size()), run.threads, [&](uint32_t i, unsigned) {
-        StgNet reduced;
-        reducedBy(sets[i], reduced);
+        StgNet reduced = withPlaces(net, frame, sets[i]);
         PrefixDescription prefix;
         std::string why;
         if (!unfold(reduced, prefix, why)) return;
@@ -80,8 +75,7 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
     };
     auto figuresOf = [&](uint32_t i) {
         Figures f{};
-        StgNet reduced;
-        reducedBy(sets[i], reduced);
+        StgNet reduced = withPlaces(net, frame, sets[i]);
         symbolic.runRow([&] {
             f = Figures{};
             f.afterKnown = symbolic.exploreReduced(reduced) == Exploration::Complete;
@@ -108,9 +102,9 @@ bool symbolicSetEffects(const std::string& text, const StgNet& net,
         row.before = before;
         row.afterKnown = f.afterKnown;
         row.after = f.after;
-        if (unfolded[i] == Unsafe) row.check = "fails";
-        else if (!f.decided) row.check = "undecided";
-        else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? "passes" : "fails";
+        if (unfolded[i] == Unsafe) row.check = Verdict::Fails;
+        else if (!f.decided) row.check = Verdict::Undecided;
+        else row.check = unfolded[i] == Occurs && !f.deadlock && !f.starved ? Verdict::Passes : Verdict::Fails;
         run.undecided += unfolded[i] != Unsafe && !f.decided;
         if (run.progress) run.progress->resume();  // the workers are forked by now
         if (run.rowDone) run.rowDone(i, row);

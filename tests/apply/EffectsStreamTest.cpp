@@ -118,14 +118,14 @@ TEST(EffectsStream, RowsFromBddsToo) {
 // and its header, so the table is the one written whole unless a figure after
 // has more digits than the one before, which then pushes its line.
 TEST(EffectsStream, ColumnWidthsFromTheFiguresBefore) {
-    EffectsRow a{"{i.a+,O.b-} --> O.c+", {12, 3, 40}, {10, 1, 37}, true, "passes"};
-    EffectsRow b{"i.a+ -1-> O.c+", {12, 3, 40}, {}, false, "undecided"};
+    EffectsRow a{"{i.a+,O.b-} --> O.c+", {12, 3, 40}, {10, 1, 37}, true, Verdict::Passes};
+    EffectsRow b{"i.a+ -1-> O.c+", {12, 3, 40}, {}, false, Verdict::Undecided};
     std::vector<size_t> width = boundedWidths(a.reduction.size(), a.before);
     EXPECT_EQ(effectsTableHead(width, false) + effectsTableRow(a, width, false) + effectsTableRow(b, width, false),
               effectsTable({a, b}, false));
     EXPECT_EQ(effectsTableHead(width, true) + effectsTableRow(a, width, true) + effectsTableRow(b, width, true),
               effectsTable({a, b}, true));
-    EffectsRow more{"a --> b", {99999, 3, 40}, {100001, 1, 37}, true, "passes"};
+    EffectsRow more{"a --> b", {99999, 3, 40}, {100001, 1, 37}, true, Verdict::Passes};
     width = boundedWidths(more.reduction.size(), more.before);
     EXPECT_EQ(effectsTableHead(width, false) + effectsTableRow(more, width, false),
               "reduction  states  after  conflict codes  after  concurrent pairs  removed  check\n"

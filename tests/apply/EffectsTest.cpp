@@ -54,8 +54,8 @@ TEST(EffectsTable, CountsAreDigitsWhileExactThenRounded) {
 }
 
 TEST(EffectsTable, AlignsFiguresAndQuotesReductionsInCsv) {
-    EffectsRow a{"{i.a+,O.b-} --> O.c+", {12, 3, 40}, {10, 1, 37}, true, "passes"};
-    EffectsRow b{"i.a+ -1-> O.c+", {12, 3, 40}, {}, false, "fails"};
+    EffectsRow a{"{i.a+,O.b-} --> O.c+", {12, 3, 40}, {10, 1, 37}, true, Verdict::Passes};
+    EffectsRow b{"i.a+ -1-> O.c+", {12, 3, 40}, {}, false, Verdict::Fails};
     EXPECT_EQ(effectsTable({a, b}, false),
               "reduction             states  after  conflict codes  after  concurrent pairs  removed  check\n"
               "{i.a+,O.b-} --> O.c+      12     10               3      1                40        3  passes\n"
@@ -74,8 +74,8 @@ struct PairedRows {
     PairTable pairs;
     PairedRows() {
         for (const char* name : {"{i.a+,O.b-} --> O.c+", "b", "c", "d", "e"})
-            rows.push_back({name, {9, 2, 7}, {5, 1, 6}, true, "passes"});
-        rows[3].check = "fails";
+            rows.push_back({name, {9, 2, 7}, {5, 1, 6}, true, Verdict::Passes});
+        rows[3].check = Verdict::Fails;
         rows[3].afterKnown = false;
         pairs.among = 4;
         pairs.pairs = {{0, 1, {false, "the state graph has more than 5 states"}}, {0, 2, {true, "O.c+ starves"}}};
@@ -131,7 +131,7 @@ TEST(EffectsJson, RowsAndPairsReadBackWithTheirFigures) {
 
 TEST(EffectsTable, SortsStablyWithRowsWithoutFiguresLast) {
     auto row = [](const char* name, double states, double conflicts, uint64_t pairs, bool known) {
-        return EffectsRow{name, {20, 6, 50}, {states, conflicts, pairs}, known, "passes"};
+        return EffectsRow{name, {20, 6, 50}, {states, conflicts, pairs}, known, Verdict::Passes};
     };
     const std::vector<EffectsRow> rows{row("a", 15, 2, 45, true), row("b", 0, 0, 0, false),
                                        row("c", 12, 4, 48, true), row("d", 15, 1, 40, true)};

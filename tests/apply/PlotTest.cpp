@@ -13,7 +13,7 @@
 namespace {
 
 // A row at (codes in conflict after, pairs removed), of 10 pairs before.
-EffectsRow row(double codesAfter, uint64_t removed, const char* check = "passes", bool known = true) {
+EffectsRow row(double codesAfter, uint64_t removed, Verdict check = Verdict::Passes, bool known = true) {
     return EffectsRow{"r", {30, 4, 10}, {20, codesAfter, 10 - removed}, known, check};
 }
 
@@ -46,7 +46,7 @@ TEST(Plot, BestFrontKeepsTheRowsNoOtherPassingRowBeats) {
         {{row(1, 6), row(1, 6), row(1, 7)}, "110"},
         {{row(1, 6), row(1, 6), row(0, 6)}, "001"},
         // Failing, undecided and unknown rows are never on it and hide nothing.
-        {{row(0, 0, "fails"), row(0, 0, "undecided"), row(0, 0, "passes", false), row(3, 4)}, "0001"},
+        {{row(0, 0, Verdict::Fails), row(0, 0, Verdict::Undecided), row(0, 0, Verdict::Passes, false), row(3, 4)}, "0001"},
     };
     for (const auto& c : cases) {
         std::vector<bool> front = bestFront(c.rows);
@@ -110,7 +110,7 @@ size_t count(const std::string& text, const std::string& word) {
 // row, one without figures and a path of two steps.
 struct Choice {
     std::vector<EffectsRow> rows{row(2, 5), row(1, 6), row(2, 2), row(0, 9), row(1, 6),
-                                 row(0, 1, "fails"), row(0, 0, "undecided", false), row(3, 8)};
+                                 row(0, 1, Verdict::Fails), row(0, 0, Verdict::Undecided, false), row(3, 8)};
     std::vector<EffectsRow> path{row(2, 5), row(1, 6)};
 };
 
@@ -154,7 +154,7 @@ TEST(Plot, RendersAValidPngAndSvgWithTheFrontLabelled) {
     EXPECT_EQ(count(text, "<text>steps</text>"), 1u);
     EXPECT_EQ(count(text, "<text>1</text>") + count(text, "<text>2</text>"), 2u);
     // Nothing to draw still draws the axes, and says why they are empty.
-    ASSERT_TRUE(plotChoice({row(0, 0, "fails", false)}, nullptr, svg.path(), problem)) << problem;
+    ASSERT_TRUE(plotChoice({row(0, 0, Verdict::Fails, false)}, nullptr, svg.path(), problem)) << problem;
     EXPECT_EQ(count(readFile(svg.path()), "<text>no reduction has figures after</text>"), 1u);
 }
 
