@@ -44,51 +44,8 @@ struct Reference {
     NetEffects every, stable;
 };
 
-// States, codes in conflict and concurrent pairs of a consistent net by its
-// markings: a code is the parity of each signal's edges on a path from the
-// initial marking, the enabled signals those of the enabled non-input
-// transitions; the stable rule keeps only the markings without an enabled dummy.
-Reference referenceOf(const StgNet& net) {
-    auto signalOf = [&](uint32_t t) {
-        const std::string& label = net.transitions[t];
-        if (label.compare(0, 2, "d.") == 0) return std::string();
-        std::string name = label.substr(2);
-        name = name.substr(0, name.find('/'));
-        return name.substr(0, name.size() - 1);
-    };
-    std::map<Marking, std::set<std::string>> parity{{net.initialMarking, {}}};
-    std::deque<Marking> work{net.initialMarking};
-    std::map<std::set<std::string>, std::set<std::set<std::string>>> every, stable;
-    std::set<std::pair<uint32_t, uint32_t>> pairs;
-    Reference r;
-    while (!work.empty()) {
-        Marking m = work.front(), after, other, both;
-        work.pop_front();
-        std::set<std::string> enabled;
-        bool dummyEnabled = false;
-        for (uint32_t t = 0; t < net.transitions.size(); t++) {
-            if (!fires(net, t, m, after)) continue;
-            std::string x = signalOf(t);
-            dummyEnabled = dummyEnabled || x.empty();
-            if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
-            std::set<std::string> code = parity[m];
-            if (!x.empty() && !code.erase(x)) code.insert(x);
-            if (parity.emplace(after, code).second) work.push_back(after);
-            for (uint32_t u = t + 1; u < net.transitions.size(); u++)
-                if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
-                    pairs.insert({t, u});
-        }
-        every[parity[m]].insert(enabled);
-        r.every.states++;
-        if (dummyEnabled) continue;
-        stable[parity[m]].insert(enabled);
-        r.stable.states++;
-    }
-    for (const auto& c : every) r.every.conflictCodes += c.second.size() > 1;
-    for (const auto& c : stable) r.stable.conflictCodes += c.second.size() > 1;
-    r.every.concurrentPairs = r.stable.concurrentPairs = pairs.size();
-    return r;
-}
+// Both rules' figures of a consistent net by its markings.
+Reference referenceOf(const StgNet& net) { return {markingFigures(net), markingFigures(net, CountRule::Stable)}; }
 
 void expectSame(const NetEffects& seen, const NetEffects& expected, const char* what) {
     EXPECT_EQ(seen.states, expected.states) << what;

@@ -177,8 +177,10 @@ inline uint32_t addRandomPlace(StgNet& net, const std::function<uint32_t(uint32_
 
 // The figures of any consistent net straight from its markings: a code is
 // the parity of each signal's edges on a path from the initial marking (the
-// initial values do not change which codes are shared).
-inline NetEffects markingFigures(const StgNet& net) {
+// initial values do not change which codes are shared), the enabled signals
+// those of the enabled non-input transitions. The stable rule counts only the
+// markings in which no dummy is enabled; pairs count over every marking.
+inline NetEffects markingFigures(const StgNet& net, CountRule rule = CountRule::Every) {
     auto signalOf = [&](uint32_t t) {
         std::string name = net.transitions[t].substr(2);
         name = name.substr(0, name.find('/'));
@@ -188,13 +190,16 @@ inline NetEffects markingFigures(const StgNet& net) {
     std::deque<Marking> work{net.initialMarking};
     std::map<std::set<std::string>, std::set<std::set<std::string>>> enabledByCode;
     std::set<std::pair<uint32_t, uint32_t>> pairs;
+    NetEffects f;
     while (!work.empty()) {
         Marking m = work.front(), after, other, both;
         work.pop_front();
         std::set<std::string> enabled;
+        bool dummyEnabled = false;
         for (uint32_t t = 0; t < net.transitions.size(); t++) {
             if (!fires(net, t, m, after)) continue;
             std::string x = signalOf(t);
+            dummyEnabled = dummyEnabled || x.empty();
             if (!x.empty() && net.transitions[t][0] != 'i') enabled.insert(x);
             std::set<std::string> code = parity[m];
             if (!x.empty() && !code.erase(x)) code.insert(x);
@@ -203,10 +208,10 @@ inline NetEffects markingFigures(const StgNet& net) {
                 if (fires(net, u, m, other) && fires(net, u, after, both) && fires(net, t, other, both))
                     pairs.insert({t, u});
         }
+        if (rule == CountRule::Stable && dummyEnabled) continue;
         enabledByCode[parity[m]].insert(enabled);
+        f.states++;
     }
-    NetEffects f;
-    f.states = static_cast<uint32_t>(parity.size());
     for (const auto& c : enabledByCode) f.conflictCodes += c.second.size() > 1;
     f.concurrentPairs = pairs.size();
     return f;
