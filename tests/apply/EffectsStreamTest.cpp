@@ -14,6 +14,7 @@
 #include "ApplyTestNets.h"
 #include "PrefixChecks.h"
 #include "PrefixFixture.h"
+#include "TerminalScreen.h"
 #include "apply/ApplyCommand.h"
 #include "apply/ApplyRun.h"
 #include "apply/EffectsJson.h"
@@ -182,37 +183,6 @@ TEST(EffectsStream, ARowReachesThePipeBeforeTheRunEnds) {
               "O.a0- -1-> O.a0+     65536  65536               0      0               480        0  passes\n");
 }
 
-// What a terminal shows after the bytes: carriage return, line feed, erase to
-// the end of the line, cursor up and forward; other bytes overwrite.
-std::string screen(const std::string& bytes) {
-    std::vector<std::string> lines(1);
-    size_t row = 0, column = 0;
-    for (size_t i = 0; i < bytes.size(); i++) {
-        char c = bytes[i];
-        if (c == '\r') {
-            column = 0;
-        } else if (c == '\n') {
-            column = 0;
-            if (++row == lines.size()) lines.emplace_back();
-        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            size_t end = i + 2;
-            while (end < bytes.size() && isdigit(static_cast<unsigned char>(bytes[end]))) end++;
-            unsigned n = end > i + 2 ? std::stoul(bytes.substr(i + 2, end - i - 2)) : 1;
-            char command = end < bytes.size() ? bytes[end] : '?';
-            if (command == 'K') lines[row].resize(std::min(lines[row].size(), column));
-            else if (command == 'A') row = row >= n ? row - n : 0;
-            else if (command == 'C') column += n;
-            else ADD_FAILURE() << "unexpected escape sequence " << bytes.substr(i, end + 1 - i);
-            i = end;
-        } else {
-            if (lines[row].size() <= column) lines[row].resize(column + 1, ' ');
-            lines[row][column++] = c;
-        }
-    }
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 // All a terminal receives from the run; the standard output goes there too
 // unless toNull.

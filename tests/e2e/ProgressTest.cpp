@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "PrefixFixture.h"
+#include "TerminalScreen.h"
 #include "driver/Run.h"
 #include "report/Messages.h"
 
@@ -24,38 +25,6 @@ namespace {
 
 const std::string Examples = std::string(VEXIL_SOURCE_DIR) + "/examples/";
 
-// What a terminal shows after the given bytes: carriage return, line feed
-// (with return, as a terminal that maps it), erase to end of line, cursor up
-// and cursor forward; other bytes overwrite the cell under the cursor.
-std::string screen(const std::string& bytes) {
-    std::vector<std::string> lines(1);
-    size_t row = 0, column = 0;
-    for (size_t i = 0; i < bytes.size(); i++) {
-        char c = bytes[i];
-        if (c == '\r') {
-            column = 0;
-        } else if (c == '\n') {
-            column = 0;
-            if (++row == lines.size()) lines.emplace_back();
-        } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
-            size_t end = i + 2;
-            while (end < bytes.size() && isdigit(static_cast<unsigned char>(bytes[end]))) end++;
-            unsigned n = end > i + 2 ? std::stoul(bytes.substr(i + 2, end - i - 2)) : 1;
-            char command = end < bytes.size() ? bytes[end] : '?';
-            if (command == 'K') lines[row].resize(std::min(lines[row].size(), column));
-            else if (command == 'A') row = row >= n ? row - n : 0;
-            else if (command == 'C') column += n;
-            else ADD_FAILURE() << "unexpected escape sequence " << bytes.substr(i, end + 1 - i);
-            i = end;
-        } else {
-            if (lines[row].size() <= column) lines[row].resize(column + 1, ' ');
-            lines[row][column++] = c;
-        }
-    }
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
-}
 
 RunOptions options(const std::string& path, bool progress) {
     RunOptions o;
